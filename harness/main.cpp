@@ -1,0 +1,7 @@
+#include <vctest/runner.hpp>
+
+#include "registry.hpp"
+
+int main(int argc, char** argv) {
+    return vctest::run_main(argc, argv, version_changelog::registry());
+}

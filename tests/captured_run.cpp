@@ -1,0 +1,13 @@
+#include "captured_run.hpp"
+
+#include <cstring>
+
+namespace version_changelog {
+
+std::string ExitStatus::text() const {
+    if (code_) return "ExitStatus(ExitStatus(" + std::to_string(*code_) + "))";
+    const char* name = ::sigabbrev_np(signal_);
+    return "ExitStatus(signal: " + std::to_string(signal_) + (name ? std::string(" (SIG") + name + ")" : "") + ")";
+}
+
+}  // namespace version_changelog

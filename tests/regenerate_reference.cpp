@@ -1,0 +1,36 @@
+// Rewrites the reference notice file from what the built vesk renders for the
+// one-step upgrade scenario: regenerate_reference <output path>.
+
+#include <iostream>
+#include <string>
+
+#include <vctest/check.hpp>
+
+#include "captured_run.hpp"
+#include "file_io.hpp"
+#include "reference_scenario.hpp"
+#include "sandbox_pass.hpp"
+#include "spool.hpp"
+
+int main(int argc, char** argv) {
+    using namespace version_changelog;
+    if (argc != 2) {
+        std::cerr << "usage: regenerate_reference <output path>\n";
+        return 2;
+    }
+    try {
+        SandboxPass pass("1.10.10");
+        const CapturedRun run = run_reference_hook(pass.root());
+        vctest::check(run.status.success(), "vesk hook-idle failed: " + run.status.text() +
+                                                " stderr=" + run.stderr_text());
+        const Text notice = vctest::require_value(
+            latest_version_change_body(pass.root(), reference_perch_id),
+            "vesk queued no version-change notice; stderr=" + run.stderr_text());
+        write_file(argv[1], notice + "\n");
+        std::cout << "wrote " << argv[1] << '\n';
+        return 0;
+    } catch (const vctest::TestFailure& failure) {
+        std::cerr << "regenerate_reference: " << failure.message() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,26 @@
+#include "sandbox.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "file_io.hpp"
+
+namespace version_changelog {
+
+SandboxRoot::SandboxRoot(std::source_location where) {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) fail_with_os_error("cannot find the temporary directory for", "sandbox", error.value(), where);
+    std::string pattern = (base / "vc-sandbox-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail_with_os_error("cannot create sandbox directory", pattern, errno, where);
+    path_ = pattern;
+}
+
+SandboxRoot::~SandboxRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace version_changelog

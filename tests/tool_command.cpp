@@ -1,0 +1,78 @@
+#include "tool_command.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <system_error>
+
+#include <vctest/check.hpp>
+
+namespace version_changelog {
+
+ToolCommand& ToolCommand::arg(std::string value) {
+    arguments_.push_back(std::move(value));
+    return *this;
+}
+
+ToolCommand& ToolCommand::env(std::string name, std::string value) {
+    env_changes_.insert_or_assign(std::move(name), std::move(value));
+    return *this;
+}
+
+ToolCommand& ToolCommand::env_remove(std::string name) {
+    env_changes_.insert_or_assign(std::move(name), std::nullopt);
+    return *this;
+}
+
+ToolCommand& ToolCommand::stdin_document(std::string bytes) {
+    document_ = std::move(bytes);
+    return *this;
+}
+
+std::filesystem::path locate_vesk(std::source_location where) {
+    const char* from_env = std::getenv("VESK_BIN");
+    const std::filesystem::path location =
+        (from_env != nullptr && *from_env != '\0') ? std::filesystem::path(from_env)
+                                                   : std::filesystem::path(VESK_BUILT_PATH);
+    struct stat info {};
+    if (::stat(location.c_str(), &info) != 0) {
+        vctest::fail("vesk binary must be built: " + location.string() + ": " +
+                         std::generic_category().message(errno),
+                     where);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        vctest::fail("vesk binary must be built: " + location.string() + ": not a regular file", where);
+    }
+    return location;
+}
+
+ToolCommand hook_idle_command(const std::filesystem::path& home, std::string_view version,
+                              std::source_location where) {
+    ToolCommand command(locate_vesk(where));
+    command.arg("hook-idle")
+        .env("KVR_HOME", home.native())
+        .env("CLAUDE_PLUGIN_ROOT", home.native())
+        .env("HOME", home.native())
+        .env("USERPROFILE", home.native())
+        .env("KVR_OVERRIDE_PKG_VERSION", std::string(version))
+        .env("KVR_TRAMPOLINE_GUARD", "1")
+        .env_remove("VESK_ECHO_COMMUNE")
+        .env_remove("VESK_SESSION_ID")
+        .env_remove("VESK_HANDOFF_CHILD")
+        .env_remove("VESK_SKIP_RESUME");
+    return command;
+}
+
+ToolCommand version_remind_command(const std::filesystem::path& home,
+                                   const std::vector<std::string>& args, std::source_location where) {
+    ToolCommand command(locate_vesk(where));
+    command.arg("version-remind");
+    for (const auto& value : args) command.arg(value);
+    command.env("KVR_HOME", home.native())
+        .env("HOME", home.native())
+        .env("USERPROFILE", home.native())
+        .env("KVR_TRAMPOLINE_GUARD", "1");
+    return command;
+}
+
+}  // namespace version_changelog

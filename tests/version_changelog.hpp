@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vctest/test_descriptor.hpp>
+
+// Descriptors of the sixteen integration tests defined in version_changelog.cpp.
+namespace version_changelog {
+
+extern const vctest::TestDescriptor block_reason_matches_reference_invariants_descriptor;
+extern const vctest::TestDescriptor echo_commune_does_not_spawn_when_version_block_fires_descriptor;
+extern const vctest::TestDescriptor first_install_silent_writes_sentinel_descriptor;
+extern const vctest::TestDescriptor malformed_sentinel_treated_as_first_install_descriptor;
+extern const vctest::TestDescriptor multi_step_mismatch_emits_block_with_step_count_descriptor;
+extern const vctest::TestDescriptor no_perch_skips_emission_descriptor;
+extern const vctest::TestDescriptor sentinel_equal_no_emit_descriptor;
+extern const vctest::TestDescriptor single_step_mismatch_emits_block_descriptor;
+extern const vctest::TestDescriptor step_count_floors_to_one_when_changelog_missing_new_entry_descriptor;
+extern const vctest::TestDescriptor stop_hook_active_skips_emission_descriptor;
+extern const vctest::TestDescriptor stop_hook_produces_no_stdout_on_mismatch_descriptor;
+extern const vctest::TestDescriptor version_remind_missing_arg_exits_nonzero_descriptor;
+extern const vctest::TestDescriptor version_remind_non_semver_exits_1_descriptor;
+extern const vctest::TestDescriptor version_remind_rollback_round_trip_descriptor;
+extern const vctest::TestDescriptor vesk_echo_commune_guard_skips_emission_descriptor;
+extern const vctest::TestDescriptor vesk_message_lands_on_self_perch_spool_descriptor;
+
+}  // namespace version_changelog
