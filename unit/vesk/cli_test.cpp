@@ -1,0 +1,220 @@
+// End-to-end runs of the built vesk executable.
+#include "support/files.hpp"
+#include "support/spool_rows.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tool_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace vesk {
+namespace {
+
+using Environment = std::map<std::string, std::string>;
+
+constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
+
+// Every line of the text starts with the prefix.
+::testing::AssertionResult all_lines_prefixed(const std::string& text, std::string_view prefix) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(prefix)) {
+            return ::testing::AssertionFailure() << "line without '" << prefix << "': " << line;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class VeskExecutableTest : public ::testing::Test {
+protected:
+    // The environment the integration suite gives a hook run.
+    [[nodiscard]] Environment hook_environment() const {
+        const std::string root = root_.path().string();
+        return {{"KVR_HOME", root},
+                {"CLAUDE_PLUGIN_ROOT", root},
+                {"HOME", root},
+                {"USERPROFILE", root},
+                {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"},
+                {"KVR_TRAMPOLINE_GUARD", "1"}};
+    }
+    [[nodiscard]] Environment remind_environment() const {
+        const std::string root = root_.path().string();
+        return {{"KVR_HOME", root}, {"HOME", root}, {"USERPROFILE", root}, {"KVR_TRAMPOLINE_GUARD", "1"}};
+    }
+    void lay_out_mismatch() const {
+        testing::write_perch(veskery(), "test-vesk", "test-session", "listen");
+        testing::write_file(root_.path() / "CHANGELOG.md", testing::kSixEntryChangelog);
+        testing::write_file(sentinel(), R"({"version":"1.10.9"})");
+    }
+    [[nodiscard]] std::filesystem::path veskery() const { return root_.path() / "veskery"; }
+    [[nodiscard]] std::filesystem::path sentinel() const { return root_.path() / "last-seen-version.json"; }
+    [[nodiscard]] std::filesystem::path spool() const { return veskery() / "test-vesk" / "spool.db"; }
+    [[nodiscard]] std::vector<std::string> version_change_bodies() const {
+        if (!std::filesystem::exists(spool())) {
+            return {};
+        }
+        return testing::query_column(spool(), "SELECT body FROM messages WHERE from_id = 'version-change' ORDER BY id");
+    }
+
+    testing::TempDir root_;
+};
+
+TEST_F(VeskExecutableTest, PrintsItsVersion) {
+    const auto result = testing::run_tool({"--version"}, {});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "vesk " VESK_EXPECTED_VERSION "\n");
+}
+
+TEST_F(VeskExecutableTest, RefusesAnUnknownCommandWithUsage) {
+    const auto result = testing::run_tool({"hook-busy"}, {});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("Usage"), std::string::npos) << result.err;
+}
+
+TEST_F(VeskExecutableTest, HookQueuesTheNoticeAndPrintsNothing) {
+    lay_out_mismatch();
+    const auto result = testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    const auto bodies = version_change_bodies();
+    ASSERT_EQ(bodies.size(), 1U);
+    EXPECT_NE(bodies[0].find("<old>1.10.9</old>"), std::string::npos) << bodies[0];
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+}
+
+TEST_F(VeskExecutableTest, ConcurrentHookRunsQueueOneNotice) {
+    lay_out_mismatch();
+    const Environment environment = hook_environment();
+    std::vector<testing::ToolResult> results(8);
+    {
+        std::vector<std::jthread> runs;
+        for (auto& result : results) {
+            runs.emplace_back([&result, &environment] {
+                result = testing::run_tool({"hook-idle"}, environment, std::string(kSessionInput));
+            });
+        }
+    }
+    for (const auto& result : results) {
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(version_change_bodies().size(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+}
+
+struct HostileCase {
+    std::string name;
+    std::function<void(const std::filesystem::path& root)> damage;
+    std::string input;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HookUnderHostileConditions : public VeskExecutableTest,
+                                   public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HookUnderHostileConditions, ExitsZeroWithBlankStdoutAndPrefixedNotes) {
+    lay_out_mismatch();
+    GetParam().damage(root_.path());
+    const auto result = testing::run_tool({"hook-idle"}, hook_environment(), GetParam().input);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err, "");
+    EXPECT_TRUE(all_lines_prefixed(result.err, "vesk hook-idle: "));
+}
+
+void no_damage(const std::filesystem::path& /*root*/) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HookUnderHostileConditions,
+    ::testing::Values(
+        HostileCase{"EmptyInput", no_damage, ""},
+        HostileCase{"BinaryInput", no_damage, std::string("\x00\xff\xfe{\n\x1b[2J", 9)},
+        HostileCase{"HugeInput", no_damage, std::string(3 * 1024 * 1024, '{')},
+        HostileCase{"WrongTypes", no_damage, R"({"session_id":1,"stop_hook_active":"yes"})"},
+        HostileCase{"GarbledPerchRecord",
+                    [](const std::filesystem::path& root) {
+                        testing::write_file(root / "veskery" / "test-vesk" / "info.json", "\x01garbage");
+                    },
+                    std::string(kSessionInput)},
+        HostileCase{"SentinelIsADirectory",
+                    [](const std::filesystem::path& root) {
+                        std::filesystem::remove(root / "last-seen-version.json");
+                        std::filesystem::create_directory(root / "last-seen-version.json");
+                    },
+                    std::string(kSessionInput)},
+        HostileCase{"ChangelogIsADirectory",
+                    [](const std::filesystem::path& root) {
+                        std::filesystem::remove(root / "CHANGELOG.md");
+                        std::filesystem::create_directory(root / "CHANGELOG.md");
+                    },
+                    std::string(kSessionInput)},
+        HostileCase{"SpoolIsCorrupt",
+                    [](const std::filesystem::path& root) {
+                        testing::write_file(root / "veskery" / "test-vesk" / "spool.db", std::string(8192, '\x5a'));
+                    },
+                    std::string(kSessionInput)},
+        HostileCase{"LockFileIsADirectory",
+                    [](const std::filesystem::path& root) { std::filesystem::create_directory(root / ".vesk.lock"); },
+                    std::string(kSessionInput)}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(VeskExecutableTest, HookWithAMissingProductHomeDoesNothing) {
+    Environment environment = hook_environment();
+    environment["KVR_HOME"] = (root_.path() / "absent").string();
+    const auto result = testing::run_tool({"hook-idle"}, environment, std::string(kSessionInput));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / "absent"));
+}
+
+TEST_F(VeskExecutableTest, RemindRefusesANonSemverVersionBeforeWritingAnything) {
+    const auto result = testing::run_tool({"version-remind", "not-a-version"}, remind_environment());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vesk version-remind: 'not-a-version' is not a valid semver version "
+                          "(expected MAJOR.MINOR.PATCH, see semver.org)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
+}
+
+TEST_F(VeskExecutableTest, RemindWithoutVersionFailsWithUsage) {
+    const auto result = testing::run_tool({"version-remind"}, remind_environment());
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("VERSION"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
+}
+
+TEST_F(VeskExecutableTest, RemindRollsTheRecordedVersionBack) {
+    testing::write_file(sentinel(), R"({"version":"1.10.10"})");
+    Environment environment = remind_environment();
+    environment["KVR_OVERRIDE_PKG_VERSION"] = "1.10.10";
+    const auto result = testing::run_tool({"version-remind", "1.10.9"}, environment);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+}
+
+TEST_F(VeskExecutableTest, RemindCreatesAMissingProductHome) {
+    Environment environment = remind_environment();
+    environment.erase("KVR_HOME");
+    const auto result = testing::run_tool({"version-remind", "2.0.0-rc.1"}, environment);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(testing::read_file(root_.path() / ".kvr" / "last-seen-version.json"), R"({"version":"2.0.0-rc.1"})");
+}
+
+TEST_F(VeskExecutableTest, RemindReportsASentinelItCannotWrite) {
+    std::filesystem::create_directory(sentinel());
+    const auto result = testing::run_tool({"version-remind", "1.10.9"}, remind_environment());
+    EXPECT_EQ(result.exit_code, 3);
+    EXPECT_TRUE(all_lines_prefixed(result.err, "vesk version-remind: "));
+    EXPECT_TRUE(std::filesystem::is_directory(sentinel()));
+}
+
+}  // namespace
+}  // namespace vesk

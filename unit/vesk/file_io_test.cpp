@@ -1,0 +1,54 @@
+#include "vesk/atomic_file.hpp"
+#include "vesk/bounded_read.hpp"
+#include "vesk/file_descriptor.hpp"
+
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+class BoundedReadTest : public ::testing::Test {
+protected:
+    std::string read_back(std::size_t size, std::size_t limit) {
+        const auto file = dir_.path() / "input";
+        testing::write_file(file, std::string(size, 'a'));
+        const FileDescriptor fd = FileDescriptor::open(file, O_RDONLY);
+        return read_at_most(fd.get(), limit, "input");
+    }
+
+    testing::TempDir dir_;
+};
+
+TEST_F(BoundedReadTest, ReadsUpToTheLimitAndRefusesOneByteMore) {
+    EXPECT_EQ(read_back(0, 10), "");
+    EXPECT_EQ(read_back(200000, 200000).size(), 200000U);
+    EXPECT_THROW((void)read_back(200001, 200000), InputTooLarge);
+}
+
+TEST_F(BoundedReadTest, RefusesDirectoriesAndFifosWithoutBlocking) {
+    EXPECT_THROW((void)read_regular_file(dir_.path(), 100), std::runtime_error);
+    const auto fifo = dir_.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW((void)read_regular_file(fifo, 100), std::runtime_error);
+}
+
+TEST(ReplaceFileAtomically, KeepsTheUmaskPermissionsOfANewFile) {
+    const testing::TempDir dir;
+    const auto file = dir.path() / "target";
+    const mode_t previous = ::umask(022);
+    replace_file_atomically(file, "contents");
+    ::umask(previous);
+    EXPECT_EQ(testing::read_file(file), "contents");
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
+}  // namespace
+}  // namespace vesk

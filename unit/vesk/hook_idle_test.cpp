@@ -1,0 +1,295 @@
+#include "vesk/hook_idle.hpp"
+
+#include "vesk/file_descriptor.hpp"
+#include "vesk/sentinel.hpp"
+
+#include "support/files.hpp"
+#include "support/map_environment.hpp"
+#include "support/spool_rows.hpp"
+#include "support/temp_dir.hpp"
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace vesk {
+namespace {
+
+using Variables = std::map<std::string, std::string, std::less<>>;
+
+constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
+
+class HookIdleTest : public ::testing::Test {
+protected:
+    HookIdleTest() { use_environment(standard_environment()); }
+
+    [[nodiscard]] Variables standard_environment() const {
+        return {{"KVR_HOME", root_.path().string()},
+                {"CLAUDE_PLUGIN_ROOT", root_.path().string()},
+                {"HOME", root_.path().string()},
+                {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"}};
+    }
+    void use_environment(Variables variables) {
+        components_.environment = std::make_unique<testing::MapEnvironment>(std::move(variables));
+    }
+
+    HookOutcome run(std::string_view document) {
+        const auto input = input_dir_.path() / "input.json";
+        testing::write_file(input, document);
+        const FileDescriptor fd = FileDescriptor::open(input, O_RDONLY);
+        return run_hook_idle(components_, fd.get(), diagnostics_);
+    }
+
+    void make_perch(std::string_view id = "test-vesk", std::string_view session = "test-session",
+                    std::string_view mode = "listen") {
+        testing::write_perch(veskery(), id, session, mode);
+    }
+    void write_changelog(std::string_view text = testing::kSixEntryChangelog) {
+        testing::write_file(root_.path() / "CHANGELOG.md", text);
+    }
+    void write_sentinel(std::string_view contents) { testing::write_file(sentinel(), contents); }
+
+    [[nodiscard]] std::filesystem::path veskery() const { return root_.path() / "veskery"; }
+    [[nodiscard]] std::filesystem::path sentinel() const { return root_.path() / "last-seen-version.json"; }
+    [[nodiscard]] std::filesystem::path spool(std::string_view id = "test-vesk") const {
+        return veskery() / id / "spool.db";
+    }
+    [[nodiscard]] std::optional<std::string> sentinel_text() const { return testing::read_file(sentinel()); }
+    [[nodiscard]] std::string notes() const { return notes_.str(); }
+
+    testing::TempDir root_;
+    testing::TempDir input_dir_;
+    Components components_ = make_default_components();
+    std::ostringstream notes_;
+    Diagnostics diagnostics_{notes_, "vesk hook-idle: "};
+};
+
+TEST_F(HookIdleTest, FirstInstallRecordsTheCurrentVersionSilently) {
+    make_perch();
+    write_changelog();
+    EXPECT_EQ(run(kSessionInput), HookOutcome::first_install);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+    EXPECT_EQ(notes(), "");
+}
+
+TEST_F(HookIdleTest, AVersionChangeQueuesOneNoticeAndRecordsTheNewVersion) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].from_id, "version-change");
+    EXPECT_EQ(rows[0].to_id, "test-vesk");
+    for (const std::string_view fragment :
+         {"<old>1.10.9</old>", "<new>1.10.10</new>", "<step_count>1</step_count>", "<old_date>2026-05-15</old_date>",
+          "<new_date>2026-05-16</new_date>"}) {
+        EXPECT_NE(rows[0].body.find(fragment), std::string::npos) << fragment << " in\n" << rows[0].body;
+    }
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+    EXPECT_EQ(notes(), "");
+}
+
+TEST_F(HookIdleTest, CountsEveryReleaseSinceTheRecordedVersion) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.5"})");
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].body.find("<step_count>5</step_count>"), std::string::npos) << rows[0].body;
+}
+
+TEST_F(HookIdleTest, TheSameVersionLeavesEverythingAsItWas) {
+    make_perch();
+    write_changelog();
+    const std::string recorded = R"( { "version" : "1.10.10" } )";
+    write_sentinel(recorded);
+    EXPECT_EQ(run(kSessionInput), HookOutcome::unchanged);
+    EXPECT_EQ(sentinel_text(), recorded);
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+}
+
+TEST_F(HookIdleTest, AMissingChangelogStillCountsOneStepWithUnknownDates) {
+    make_perch();
+    write_sentinel(R"({"version":"1.10.9"})");
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].body.find("<step_count>1</step_count>"), std::string::npos);
+    EXPECT_NE(rows[0].body.find("<old_date>unknown</old_date>"), std::string::npos);
+    EXPECT_NE(notes().find("CHANGELOG.md"), std::string::npos) << notes();
+}
+
+class MalformedSentinel : public HookIdleTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(MalformedSentinel, IsTreatedAsAFirstInstall) {
+    make_perch();
+    write_changelog();
+    write_sentinel(GetParam());
+    EXPECT_EQ(run(kSessionInput), HookOutcome::first_install);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+    EXPECT_NE(notes().find("unusable"), std::string::npos) << notes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MalformedSentinel,
+                         ::testing::Values("{\"version\":\"$(echo pwned)\"}", "not-json-at-all-just-garbage", "",
+                                           R"({"version":"1.10"})", R"({"version":[]})", "[]",
+                                           std::string(kMaxSentinelBytes + 1, ' ')));
+
+struct GuardCase {
+    std::string name;
+    std::string document;
+    Variables extra_environment;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Guard : public HookIdleTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(Guard, SkipsWithoutTouchingAnyFile) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    Variables environment = standard_environment();
+    for (const auto& [name, value] : GetParam().extra_environment) {
+        environment[name] = value;
+    }
+    use_environment(std::move(environment));
+    EXPECT_EQ(run(GetParam().document), HookOutcome::skipped);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / ".vesk.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Guard,
+    ::testing::Values(GuardCase{"EchoCommune", std::string(kSessionInput), {{"VESK_ECHO_COMMUNE", "1"}}},
+                      GuardCase{"EchoCommuneAnyValue", std::string(kSessionInput), {{"VESK_ECHO_COMMUNE", "yes"}}},
+                      GuardCase{"StopHookActive", R"({"session_id":"test-session","stop_hook_active":true})", {}},
+                      GuardCase{"NoSessionId", "{}", {}},
+                      GuardCase{"SessionWithoutPerch", R"({"session_id":"another-session"})", {}},
+                      GuardCase{"NotJson", "garbage", {}}, GuardCase{"Empty", "", {}},
+                      GuardCase{"WrongType", R"({"session_id":["test-session"]})", {}},
+                      GuardCase{"TooLarge", R"({"session_id":"test-session","pad":")" +
+                                                std::string(kMaxHookInputBytes, ' ') + "\"}",
+                                {}}),
+    [](const auto& test) { return test.param.name; });
+
+class EchoCommuneValue : public HookIdleTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EchoCommuneValue, ThatIsEmptyOrZeroDoesNotGuard) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    Variables environment = standard_environment();
+    environment["VESK_ECHO_COMMUNE"] = GetParam();
+    use_environment(std::move(environment));
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EchoCommuneValue, ::testing::Values("", "0"));
+
+TEST_F(HookIdleTest, ANoticeQueuedByARunThatDiedIsNotQueuedAgain) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    ASSERT_EQ(run(kSessionInput), HookOutcome::emitted);
+    // As if that run had died before recording the new version.
+    write_sentinel(R"({"version":"1.10.9"})");
+    EXPECT_EQ(run(kSessionInput), HookOutcome::already_queued);
+    EXPECT_EQ(testing::read_spool_rows(spool()).size(), 1U);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+}
+
+TEST_F(HookIdleTest, AFailedEnqueueKeepsTheOldVersionForTheNextTurn) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    std::filesystem::create_directory(spool());
+    EXPECT_EQ(run(kSessionInput), HookOutcome::failed);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+    EXPECT_NE(notes().find("version check failed"), std::string::npos) << notes();
+}
+
+TEST_F(HookIdleTest, FallsBackToHomeAndToTheProductHomeForTheChangelog) {
+    const auto product_home = root_.path() / ".kvr";
+    testing::write_perch(product_home / "veskery", "test-vesk", "test-session", "listen");
+    testing::write_file(product_home / "CHANGELOG.md", testing::kSixEntryChangelog);
+    testing::write_file(product_home / "last-seen-version.json", R"({"version":"1.10.5"})");
+    use_environment({{"HOME", root_.path().string()}, {"KVR_HOME", ""}, {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"}});
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+    const auto rows = testing::read_spool_rows(product_home / "veskery" / "test-vesk" / "spool.db");
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].body.find("<step_count>5</step_count>"), std::string::npos) << rows[0].body;
+    EXPECT_EQ(testing::read_file(product_home / "last-seen-version.json"), R"({"version":"1.10.10"})");
+}
+
+TEST_F(HookIdleTest, AnInvalidOverrideFallsBackToTheBuiltInVersion) {
+    make_perch();
+    Variables environment = standard_environment();
+    environment["KVR_OVERRIDE_PKG_VERSION"] = "1.10";
+    use_environment(std::move(environment));
+    EXPECT_EQ(run(kSessionInput), HookOutcome::first_install);
+    EXPECT_EQ(sentinel_text(), R"({"version":")" VESK_EXPECTED_VERSION R"("})");
+    EXPECT_NE(notes().find("KVR_OVERRIDE_PKG_VERSION '1.10'"), std::string::npos) << notes();
+}
+
+class EchoCommuneStepTest : public HookIdleTest {
+protected:
+    EchoCommuneStepTest() {
+        make_perch("test-live", "test-session-live", "live");
+        make_perch("test-live-psyche", "test-session-psyche", "psyche");
+        write_changelog();
+    }
+    [[nodiscard]] bool marker_in(std::string_view id) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(veskery() / id / ".more-done"));
+    }
+    static constexpr std::string_view kLiveInput = R"({"session_id":"test-session-live"})";
+};
+
+TEST_F(EchoCommuneStepTest, MarksTheTurnDoneInThePsychePerchWhenNothingWasEmitted) {
+    write_sentinel(R"({"version":"1.10.10"})");
+    EXPECT_EQ(run(kLiveInput), HookOutcome::unchanged);
+    EXPECT_TRUE(marker_in("test-live-psyche"));
+    EXPECT_FALSE(marker_in("test-live"));
+}
+
+TEST_F(EchoCommuneStepTest, NeverRunsAfterAnEmission) {
+    write_sentinel(R"({"version":"1.10.9"})");
+    EXPECT_EQ(run(kLiveInput), HookOutcome::emitted);
+    EXPECT_FALSE(marker_in("test-live-psyche"));
+    EXPECT_FALSE(marker_in("test-live"));
+}
+
+TEST_F(EchoCommuneStepTest, NeverRunsWhenTheNoticeWasAlreadyQueued) {
+    write_sentinel(R"({"version":"1.10.9"})");
+    ASSERT_EQ(run(kLiveInput), HookOutcome::emitted);
+    write_sentinel(R"({"version":"1.10.9"})");
+    EXPECT_EQ(run(kLiveInput), HookOutcome::already_queued);
+    EXPECT_FALSE(marker_in("test-live-psyche"));
+}
+
+TEST_F(EchoCommuneStepTest, IsNotForPerchesThatAreNotLive) {
+    write_sentinel(R"({"version":"1.10.10"})");
+    EXPECT_EQ(run(R"({"session_id":"test-session-psyche"})"), HookOutcome::unchanged);
+    EXPECT_FALSE(marker_in("test-live-psyche"));
+    EXPECT_FALSE(marker_in("test-live-psyche-psyche"));
+}
+
+TEST_F(EchoCommuneStepTest, AFailureIsNotedAndDoesNotChangeTheOutcome) {
+    write_sentinel(R"({"version":"1.10.10"})");
+    std::filesystem::create_symlink(root_.path() / "elsewhere", veskery() / "test-live-psyche" / ".more-done");
+    EXPECT_EQ(run(kLiveInput), HookOutcome::unchanged);
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / "elsewhere"));
+    EXPECT_NE(notes().find("echo-commune step failed"), std::string::npos) << notes();
+}
+
+}  // namespace
+}  // namespace vesk

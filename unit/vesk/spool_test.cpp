@@ -1,0 +1,99 @@
+#include "vesk/spool.hpp"
+
+#include "vesk/sqlite_database.hpp"
+
+#include "support/files.hpp"
+#include "support/spool_rows.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vesk {
+namespace {
+
+class SqliteSpoolTest : public ::testing::Test {
+protected:
+    EnqueueResult enqueue(const std::string& transition, const std::string& body) {
+        return SqliteSpool{}.enqueue(perch_, VersionChangeMessage{"test-vesk", transition, body});
+    }
+    [[nodiscard]] std::filesystem::path spool() const { return perch_ / "spool.db"; }
+
+    testing::TempDir root_;
+    std::filesystem::path perch_ = [this] {
+        auto dir = root_.path() / "veskery" / "test-vesk";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+};
+
+TEST_F(SqliteSpoolTest, CreatesTheTableAndQueuesOneRow) {
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "<kvr-version-changelog>body</kvr-version-changelog>"),
+              EnqueueResult::queued);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].from_id, "version-change");
+    EXPECT_EQ(rows[0].to_id, "test-vesk");
+    EXPECT_EQ(rows[0].transition, "1.10.9->1.10.10");
+    EXPECT_EQ(rows[0].body, "<kvr-version-changelog>body</kvr-version-changelog>");
+    ASSERT_TRUE(rows[0].created_at);
+    EXPECT_EQ(rows[0].created_at->size(), std::string("2026-05-17T00:00:00.000Z").size());
+}
+
+TEST_F(SqliteSpoolTest, StoresTextWithQuotesAsIs) {
+    const std::string body = "it's \"quoted\"'); DROP TABLE messages; --\n\xe2\x80\x94 done";
+    EXPECT_EQ(enqueue("1'->2\"", body), EnqueueResult::queued);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].body, body);
+    EXPECT_EQ(rows[0].transition, "1'->2\"");
+}
+
+TEST_F(SqliteSpoolTest, QueuesATransitionOnlyOnce) {
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "first"), EnqueueResult::queued);
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "second"), EnqueueResult::already_queued);
+    EXPECT_EQ(enqueue("1.10.10->1.10.11", "third"), EnqueueResult::queued);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].body, "first");
+    EXPECT_EQ(rows[1].body, "third");
+    EXPECT_LT(rows[0].id, rows[1].id);
+}
+
+TEST_F(SqliteSpoolTest, KeepsRowsOfOtherSendersAndNumbersAfterThem) {
+    testing::execute_sql(spool(), "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL,"
+                                  " to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL);"
+                                  "INSERT INTO messages (from_id, body, created_at) VALUES ('peer-1', 'hello', 'x');"
+                                  "INSERT INTO messages (from_id, transition, body, created_at)"
+                                  " VALUES ('peer-2', '1.10.9->1.10.10', 'same transition, other sender', 'x');");
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "notice"), EnqueueResult::queued);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].body, "hello");
+    EXPECT_EQ(rows[1].body, "same transition, other sender");
+    EXPECT_EQ(rows[2].from_id, "version-change");
+    EXPECT_GT(rows[2].id, rows[1].id);
+}
+
+TEST_F(SqliteSpoolTest, FailsOnAForeignTableWithoutTouchingIt) {
+    testing::execute_sql(spool(), "CREATE TABLE messages (id INTEGER PRIMARY KEY, from_id TEXT, body TEXT);"
+                                  "INSERT INTO messages (from_id, body) VALUES ('peer', 'kept');");
+    EXPECT_THROW(enqueue("1.10.9->1.10.10", "notice"), SqliteError);
+    EXPECT_EQ(testing::query_column(spool(), "SELECT from_id || ':' || body FROM messages"),
+              std::vector<std::string>{"peer:kept"});
+}
+
+TEST_F(SqliteSpoolTest, FailsOnAFileThatIsNoDatabaseAndLeavesItAlone) {
+    const std::string garbage(4096, 'g');
+    testing::write_file(spool(), garbage);
+    EXPECT_THROW(enqueue("1.10.9->1.10.10", "notice"), SqliteError);
+    EXPECT_EQ(testing::read_file(spool()), garbage);
+}
+
+TEST_F(SqliteSpoolTest, FailsWhenTheSpoolIsADirectory) {
+    std::filesystem::create_directory(spool());
+    EXPECT_THROW(enqueue("1.10.9->1.10.10", "notice"), SqliteError);
+    EXPECT_TRUE(std::filesystem::is_directory(spool()));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "vesk/components.hpp"
+#include "vesk/diagnostics.hpp"
+
+#include <cstddef>
+
+namespace vesk {
+
+inline constexpr std::size_t kMaxHookInputBytes = std::size_t{1024} * 1024;
+
+enum class HookOutcome {
+    skipped,         // a guard, bad input, or no perch for the session: nothing touched
+    first_install,   // no usable sentinel: the current version was recorded silently
+    unchanged,       // the sentinel already names the current version
+    emitted,         // a version-change notice was queued and the new version recorded
+    already_queued,  // the notice for this transition was queued earlier; version recorded
+    failed,          // the version check could not be completed (see diagnostics)
+};
+
+// `vesk hook-idle`, Claude Code's Stop hook. Reads the hook input from `input_fd`. Never
+// throws and never writes to standard output; everything worth saying goes to diagnostics.
+HookOutcome run_hook_idle(const Components& components, int input_fd,
+                          Diagnostics& diagnostics) noexcept;
+
+}  // namespace vesk

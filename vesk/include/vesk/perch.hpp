@@ -1,0 +1,41 @@
+#pragma once
+
+#include "vesk/diagnostics.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// A perch: a directory in veskery named by its id, described by its info.json.
+struct Perch {
+    std::string id;
+    std::filesystem::path dir;
+    std::optional<std::string> mode;  // "listen", "live", "psyche", ...
+};
+
+inline constexpr std::size_t kMaxPerchInfoBytes = 64 * 1024;
+
+class PerchResolver {
+public:
+    virtual ~PerchResolver() = default;
+    // The perch of the host session `session_id`, if there is one.
+    [[nodiscard]] virtual std::optional<Perch> resolve(const std::filesystem::path& veskery,
+                                                       std::string_view session_id,
+                                                       Diagnostics& diagnostics) const = 0;
+};
+
+// Scans the directories of veskery in name order and picks the one whose info.json names
+// the session. Unreadable or garbled records are skipped with a note; when several perches
+// name the session, the first by name wins and the others are noted.
+class DirectoryPerchResolver final : public PerchResolver {
+public:
+    [[nodiscard]] std::optional<Perch> resolve(const std::filesystem::path& veskery,
+                                               std::string_view session_id,
+                                               Diagnostics& diagnostics) const override;
+};
+
+}  // namespace vesk

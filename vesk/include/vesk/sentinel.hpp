@@ -1,0 +1,47 @@
+#pragma once
+
+#include "vesk/semver.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vesk {
+
+// What the last-seen-version sentinel says.
+struct SentinelAbsent {};
+struct SentinelUnusable {
+    std::string reason;
+};
+struct SentinelRecorded {
+    SemVer version;
+};
+using SentinelReading = std::variant<SentinelAbsent, SentinelUnusable, SentinelRecorded>;
+
+inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
+
+// Usable contents are a JSON object whose `version` member is a semver string; other
+// members are allowed, and so is a leading UTF-8 byte-order mark (RFC 8259 permits a
+// parser to ignore one). Never yields SentinelAbsent.
+[[nodiscard]] SentinelReading parse_sentinel(std::string_view contents);
+
+// The compact form {"version":"1.10.9"}, no line end. Semver text needs no JSON escaping.
+[[nodiscard]] std::string format_sentinel(const SemVer& version);
+
+class SentinelStore {
+public:
+    virtual ~SentinelStore() = default;
+    [[nodiscard]] virtual SentinelReading read(const std::filesystem::path& sentinel) const = 0;
+    virtual void write(const std::filesystem::path& sentinel, const SemVer& version) const = 0;
+};
+
+// The sentinel as a file: read with a size bound, replaced atomically.
+class FileSentinelStore final : public SentinelStore {
+public:
+    [[nodiscard]] SentinelReading read(const std::filesystem::path& sentinel) const override;
+    void write(const std::filesystem::path& sentinel, const SemVer& version) const override;
+};
+
+}  // namespace vesk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// The `from_id` that marks version-change rows in a spool.
+inline constexpr std::string_view kVersionChangeSender = "version-change";
+inline constexpr std::chrono::milliseconds kSpoolBusyTimeout{5000};
+
+struct VersionChangeMessage {
+    std::string to_id;       // the perch id
+    std::string transition;  // "1.10.9->1.10.10": at most one queued row per transition
+    std::string body;        // the rendered notice
+};
+
+enum class EnqueueResult { queued, already_queued };
+
+class Spool {
+public:
+    virtual ~Spool() = default;
+    virtual EnqueueResult enqueue(const std::filesystem::path& perch_dir,
+                                  const VersionChangeMessage& message) const = 0;
+};
+
+// The perch's spool.db (SQLite), table `messages`, created when missing. One transaction
+// per enqueue; a transition that already has a version-change row is not queued again,
+// so a run that died before recording the new version cannot cause a second notice.
+class SqliteSpool final : public Spool {
+public:
+    EnqueueResult enqueue(const std::filesystem::path& perch_dir,
+                          const VersionChangeMessage& message) const override;
+};
+
+}  // namespace vesk

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vesk {
+
+class SqliteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A prepared statement of one connection. Bound texts are copied and kept alive by the
+// statement, so a caller's buffers may go away before it runs.
+class SqliteStatement {
+public:
+    // Binds a text parameter; indexes count from 1 as in the SQL (?1, ?2, ...).
+    void bind_text(int index, std::string_view value);
+    // Runs to the next row: true while a row is available, false once done.
+    [[nodiscard]] bool step();
+    [[nodiscard]] std::string column_text(int index) const;
+
+private:
+    friend class SqliteDatabase;
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+    SqliteStatement(sqlite3* database, const std::string* context, std::string_view sql);
+    [[noreturn]] void fail(std::string_view doing) const;
+
+    sqlite3* database_;
+    const std::string* context_;
+    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+    std::deque<std::string> bound_texts_;
+};
+
+// One read-write connection, creating the file if missing, with extended result codes and
+// a busy timeout. Errors name the database file.
+class SqliteDatabase {
+public:
+    SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout);
+    // Statements point back at the connection, so it stays where it was opened.
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Runs SQL without parameters or results.
+    void execute(std::string_view sql);
+    [[nodiscard]] SqliteStatement prepare(std::string_view sql);
+
+private:
+    struct Closer {
+        void operator()(sqlite3* database) const noexcept;
+    };
+    std::string context_;  // "spool /path/spool.db", the start of every error message
+    std::unique_ptr<sqlite3, Closer> database_;
+};
+
+// BEGIN IMMEDIATE on construction: the write lock is taken up front, so concurrent
+// writers queue on the busy timeout instead of failing half-way. Rolls back unless committed.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase& database);
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+    ~SqliteTransaction();
+
+    void commit();
+
+private:
+    SqliteDatabase& database_;
+    bool open_ = true;
+};
+
+}  // namespace vesk

@@ -1,0 +1,51 @@
+#include "vesk/bounded_read.hpp"
+
+#include "vesk/file_descriptor.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace vesk {
+
+std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
+    std::string contents;
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("cannot read " + std::string(what));
+        }
+        if (got == 0) {
+            return contents;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        if (contents.size() + size > limit) {
+            throw InputTooLarge(std::string(what) + " is larger than " + std::to_string(limit) +
+                                " bytes");
+        }
+        contents.append(buffer.data(), size);
+    }
+}
+
+std::string read_regular_file(const std::filesystem::path& path, std::size_t limit) {
+    // O_NONBLOCK keeps a FIFO at the path from blocking the open; it does not affect
+    // reads of a regular file.
+    const FileDescriptor file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        throw_errno("cannot examine " + path.string());
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw std::runtime_error(path.string() + " is not a regular file");
+    }
+    return read_at_most(file.get(), limit, path.string());
+}
+
+}  // namespace vesk

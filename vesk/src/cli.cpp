@@ -1,0 +1,51 @@
+#include "vesk/cli.hpp"
+
+#include "vesk/current_version.hpp"
+#include "vesk/exit_codes.hpp"
+#include "vesk/hook_idle.hpp"
+#include "vesk/version_remind.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+
+namespace vesk {
+
+int run_cli(int argc, const char* const* argv, const Components& components) {
+    // A reader that went away must not turn a hook run into a death by SIGPIPE; the write
+    // fails instead and is ignored.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CLI::App app{"vesk: version-changelog notices for Claude Code sessions", "vesk"};
+    app.set_version_flag("--version", "vesk " + builtin_version().text());
+    app.require_subcommand(1);
+    app.failure_message(CLI::FailureMessage::help);
+
+    CLI::App* hook_idle = app.add_subcommand(
+        "hook-idle",
+        "Claude Code Stop hook: reads the hook input on stdin and queues a version-change notice in the "
+        "session's perch when the version changed. Always exits 0 and prints nothing on stdout.");
+    CLI::App* version_remind =
+        app.add_subcommand("version-remind", "Record VERSION as the last seen version (rollbacks allowed).");
+    std::string version_text;
+    version_remind->add_option("VERSION", version_text, "a semver version, e.g. 1.10.9")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == exit_code::success ? exit_code::success : exit_code::usage;
+    }
+
+    if (hook_idle->parsed()) {
+        Diagnostics diagnostics(std::cerr, "vesk hook-idle: ");
+        run_hook_idle(components, STDIN_FILENO, diagnostics);
+        return exit_code::success;
+    }
+    Diagnostics diagnostics(std::cerr, "vesk version-remind: ");
+    return run_version_remind(components, version_text, diagnostics);
+}
+
+}  // namespace vesk

@@ -1,0 +1,133 @@
+#include "vesk/hook_idle.hpp"
+
+#include "vesk/bounded_read.hpp"
+#include "vesk/current_version.hpp"
+#include "vesk/exclusive_file_lock.hpp"
+#include "vesk/places.hpp"
+
+#include <variant>
+
+namespace vesk {
+namespace {
+
+// Set in the environment of the echo-commune companion when it runs the hook itself; the
+// companion's own turns must not announce versions or signal itself.
+bool running_as_echo_commune(const Environment& environment) {
+    const auto value = environment.get("VESK_ECHO_COMMUNE");
+    return value && !value->empty() && *value != "0";
+}
+
+NoticeFacts gather_notice_facts(const Components& components, const Places& places, const SemVer& old_version,
+                                const SemVer& new_version, Diagnostics& diagnostics) {
+    std::vector<ChangelogEntry> entries;
+    try {
+        entries = load_changelog(places.changelog());
+    } catch (const std::exception& error) {
+        diagnostics.note(std::string(error.what()) + "; counting one step, release dates unknown");
+    }
+    constexpr std::string_view unknown = "unknown";
+    return NoticeFacts{
+        .old_version = old_version.text(),
+        .new_version = new_version.text(),
+        .step_count = components.step_counter->count(entries, old_version, new_version),
+        .old_date = release_date(entries, old_version).value_or(std::string(unknown)),
+        .new_date = release_date(entries, new_version).value_or(std::string(unknown)),
+    };
+}
+
+// Decides on the sentinel, queues the notice and records the new version. The lock makes
+// the whole sequence one step for concurrent runs, so one transition yields one notice.
+HookOutcome check_version(const Components& components, const Places& places, const Perch& perch,
+                          Diagnostics& diagnostics) {
+    const SemVer current = current_version(*components.environment, diagnostics);
+    const ExclusiveFileLock lock(places.lock_file());
+
+    const SentinelReading reading = components.sentinel_store->read(places.sentinel());
+    const auto* recorded = std::get_if<SentinelRecorded>(&reading);
+    if (recorded == nullptr) {
+        if (const auto* unusable = std::get_if<SentinelUnusable>(&reading)) {
+            diagnostics.note("sentinel " + places.sentinel().string() + " is unusable (" + unusable->reason +
+                             "); recording " + current.text() + " as a first install");
+        }
+        components.sentinel_store->write(places.sentinel(), current);
+        return HookOutcome::first_install;
+    }
+    const SemVer& old_version = recorded->version;
+    if (same_precedence(old_version, current)) {
+        return HookOutcome::unchanged;
+    }
+
+    const NoticeFacts facts = gather_notice_facts(components, places, old_version, current, diagnostics);
+    const VersionChangeMessage message{
+        .to_id = perch.id,
+        .transition = old_version.text() + "->" + current.text(),
+        .body = components.notice_renderer->render(facts),
+    };
+    const EnqueueResult result = components.spool->enqueue(perch.dir, message);
+    if (result == EnqueueResult::already_queued) {
+        diagnostics.note("version change " + message.transition + " is already queued for perch " +
+                         quote_for_note(perch.id) + "; not queued again");
+    }
+    // Only a queued notice lets the new version be recorded; after a failure the next
+    // turn tries again.
+    components.sentinel_store->write(places.sentinel(), current);
+    return result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
+}
+
+HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& diagnostics) {
+    if (running_as_echo_commune(*components.environment)) {
+        return HookOutcome::skipped;
+    }
+    HookInput input;
+    try {
+        input = components.hook_input_parser->parse(read_at_most(input_fd, kMaxHookInputBytes, "hook input"));
+    } catch (const std::exception& error) {
+        diagnostics.note(std::string(error.what()) + "; skipped");
+        return HookOutcome::skipped;
+    }
+    if (input.stop_hook_active) {
+        return HookOutcome::skipped;
+    }
+    if (!input.session_id) {
+        diagnostics.note("hook input has no session_id; skipped");
+        return HookOutcome::skipped;
+    }
+
+    const Places places = resolve_places(*components.environment);
+    const auto perch = components.perch_resolver->resolve(places.veskery(), *input.session_id, diagnostics);
+    if (!perch) {
+        return HookOutcome::skipped;
+    }
+
+    HookOutcome outcome = HookOutcome::failed;
+    try {
+        outcome = check_version(components, places, *perch, diagnostics);
+    } catch (const std::exception& error) {
+        diagnostics.note(std::string("version check failed: ") + error.what());
+    }
+    // A queued notice keeps the session busy, so the turn is not over: no companion work.
+    if (outcome == HookOutcome::emitted || outcome == HookOutcome::already_queued) {
+        return outcome;
+    }
+    try {
+        components.companion->after_idle_turn(*perch, places.veskery());
+    } catch (const std::exception& error) {
+        diagnostics.note(std::string("echo-commune step failed: ") + error.what());
+    }
+    return outcome;
+}
+
+}  // namespace
+
+HookOutcome run_hook_idle(const Components& components, int input_fd, Diagnostics& diagnostics) noexcept {
+    try {
+        return hook_idle(components, input_fd, diagnostics);
+    } catch (const std::exception& error) {
+        diagnostics.note(std::string(error.what()) + "; skipped");
+    } catch (...) {
+        diagnostics.note("unexpected failure; skipped");
+    }
+    return HookOutcome::failed;
+}
+
+}  // namespace vesk

@@ -1,0 +1,64 @@
+#include "vesk/sentinel.hpp"
+
+#include "vesk/atomic_file.hpp"
+#include "vesk/bounded_read.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <system_error>
+
+namespace vesk {
+
+SentinelReading parse_sentinel(std::string_view contents) {
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (contents.starts_with(byte_order_mark)) {
+        contents.remove_prefix(byte_order_mark.size());
+    }
+    if (contents.empty()) {
+        return SentinelUnusable{"it is empty"};
+    }
+    const auto json = nlohmann::json::parse(contents, nullptr, /*allow_exceptions=*/false,
+                                            /*ignore_comments=*/false);
+    if (json.is_discarded()) {
+        return SentinelUnusable{"it is not valid JSON"};
+    }
+    if (!json.is_object()) {
+        return SentinelUnusable{"it is not a JSON object"};
+    }
+    const auto member = json.find("version");
+    if (member == json.end()) {
+        return SentinelUnusable{"it has no version"};
+    }
+    if (!member->is_string()) {
+        return SentinelUnusable{"its version is not a string"};
+    }
+    if (auto version = SemVer::parse(member->get_ref<const std::string&>())) {
+        return SentinelRecorded{*std::move(version)};
+    }
+    return SentinelUnusable{"its version is not a valid semver version"};
+}
+
+std::string format_sentinel(const SemVer& version) {
+    return R"({"version":")" + version.text() + R"("})";
+}
+
+SentinelReading FileSentinelStore::read(const std::filesystem::path& sentinel) const {
+    std::string contents;
+    try {
+        contents = read_regular_file(sentinel, kMaxSentinelBytes);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) {
+            return SentinelAbsent{};
+        }
+        return SentinelUnusable{error.what()};
+    } catch (const std::exception& error) {
+        return SentinelUnusable{error.what()};
+    }
+    return parse_sentinel(contents);
+}
+
+void FileSentinelStore::write(const std::filesystem::path& sentinel, const SemVer& version) const {
+    replace_file_atomically(sentinel, format_sentinel(version));
+}
+
+}  // namespace vesk

@@ -1,0 +1,112 @@
+#include "vesk/sqlite_database.hpp"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace vesk {
+namespace {
+
+int sql_length(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw SqliteError("text of " + std::to_string(text.size()) + " bytes is too long for SQLite");
+    }
+    return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
+    sqlite3_finalize(statement);
+}
+
+SqliteStatement::SqliteStatement(sqlite3* database, const std::string* context, std::string_view sql)
+    : database_(database), context_(context) {
+    sqlite3_stmt* raw = nullptr;
+    const int result = sqlite3_prepare_v2(database_, sql.data(), sql_length(sql), &raw, nullptr);
+    statement_.reset(raw);
+    if (result != SQLITE_OK) {
+        fail("cannot prepare \"" + std::string(sql) + "\"");
+    }
+}
+
+void SqliteStatement::fail(std::string_view doing) const {
+    throw SqliteError(*context_ + ": " + std::string(doing) + ": " + sqlite3_errmsg(database_));
+}
+
+void SqliteStatement::bind_text(int index, std::string_view value) {
+    const std::string& kept = bound_texts_.emplace_back(value);
+    // A null destructor is SQLITE_STATIC: the text lives in bound_texts_ as long as the statement.
+    if (sqlite3_bind_text(statement_.get(), index, kept.data(), sql_length(kept), nullptr) != SQLITE_OK) {
+        fail("cannot bind parameter " + std::to_string(index));
+    }
+}
+
+bool SqliteStatement::step() {
+    const int result = sqlite3_step(statement_.get());
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result == SQLITE_DONE) {
+        return false;
+    }
+    fail("cannot run \"" + std::string(sqlite3_sql(statement_.get())) + "\"");
+}
+
+std::string SqliteStatement::column_text(int index) const {
+    const unsigned char* text = sqlite3_column_text(statement_.get(), index);
+    if (text == nullptr) {
+        return {};
+    }
+    const int size = sqlite3_column_bytes(statement_.get(), index);
+    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
+}
+
+void SqliteDatabase::Closer::operator()(sqlite3* database) const noexcept {
+    sqlite3_close(database);
+}
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout)
+    : context_("spool " + file.string()) {
+    sqlite3* raw = nullptr;
+    const int result =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    database_.reset(raw);  // a failed open may still hand out a handle that must be closed
+    if (result != SQLITE_OK) {
+        throw SqliteError(context_ + ": cannot open: " +
+                          (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(result)));
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, static_cast<int>(busy_timeout.count()));
+}
+
+void SqliteDatabase::execute(std::string_view sql) {
+    SqliteStatement statement = prepare(sql);
+    while (statement.step()) {
+    }
+}
+
+SqliteStatement SqliteDatabase::prepare(std::string_view sql) {
+    return SqliteStatement(database_.get(), &context_, sql);
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase& database) : database_(database) {
+    database_.execute("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (open_) {
+        try {
+            database_.execute("ROLLBACK");
+        } catch (...) {
+            // SQLite rolls back by itself when the connection closes.
+        }
+    }
+}
+
+void SqliteTransaction::commit() {
+    database_.execute("COMMIT");
+    open_ = false;
+}
+
+}  // namespace vesk

@@ -1,0 +1,30 @@
+#include "vesk/version_remind.hpp"
+
+#include "vesk/exclusive_file_lock.hpp"
+#include "vesk/exit_codes.hpp"
+#include "vesk/places.hpp"
+#include "vesk/semver.hpp"
+
+namespace vesk {
+
+int run_version_remind(const Components& components, std::string_view version_text, Diagnostics& diagnostics) {
+    const auto version = SemVer::parse(version_text);
+    if (!version) {
+        diagnostics.note(quote_for_note(version_text) +
+                         " is not a valid semver version (expected MAJOR.MINOR.PATCH, see semver.org)");
+        return exit_code::invalid_version;
+    }
+    try {
+        const Places places = resolve_places(*components.environment);
+        std::filesystem::create_directories(places.product_home);
+        const ExclusiveFileLock lock(places.lock_file());
+        components.sentinel_store->write(places.sentinel(), *version);
+    } catch (const std::exception& error) {
+        diagnostics.note("cannot record " + version->text() + ": " + error.what());
+        return exit_code::cannot_record;
+    }
+    diagnostics.note("recorded " + version->text() + " as the last seen version");
+    return exit_code::success;
+}
+
+}  // namespace vesk
