@@ -1,5 +1,6 @@
 #include "vesk/atomic_file.hpp"
 #include "vesk/bounded_read.hpp"
+#include "vesk/exclusive_file_lock.hpp"
 #include "vesk/file_descriptor.hpp"
 
 #include "support/files.hpp"
@@ -9,6 +10,9 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <system_error>
 
 namespace vesk {
 namespace {
@@ -48,6 +52,22 @@ TEST(ReplaceFileAtomically, KeepsTheUmaskPermissionsOfANewFile) {
     EXPECT_EQ(std::filesystem::status(file).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
+TEST(ExclusiveFileLock, GivesUpWhenAnotherHolderKeepsTheLockPastTheLimit) {
+    const testing::TempDir dir;
+    const auto lock_file = dir.path() / ".vesk.lock";
+    const ExclusiveFileLock held(lock_file);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(ExclusiveFileLock(lock_file, std::chrono::milliseconds(30)), std::system_error);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(ExclusiveFileLock, IsFreeAgainOnceTheHolderEnds) {
+    const testing::TempDir dir;
+    const auto lock_file = dir.path() / ".vesk.lock";
+    { const ExclusiveFileLock first(lock_file); }
+    EXPECT_NO_THROW(ExclusiveFileLock(lock_file, std::chrono::milliseconds(0)));
 }
 
 }  // namespace

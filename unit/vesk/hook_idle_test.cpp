@@ -196,15 +196,40 @@ TEST_P(EchoCommuneValue, ThatIsEmptyOrZeroDoesNotGuard) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EchoCommuneValue, ::testing::Values("", "0"));
 
+// A sentinel store whose writes fail, standing in for a run killed after it
+// queued its notice and before it recorded the new version.
+class DyingSentinelStore final : public SentinelStore {
+public:
+    [[nodiscard]] SentinelReading read(const std::filesystem::path& sentinel) const override {
+        return FileSentinelStore().read(sentinel);
+    }
+    void write(const std::filesystem::path&, const SemVer&) const override {
+        throw std::runtime_error("killed before the sentinel was replaced");
+    }
+};
+
 TEST_F(HookIdleTest, ANoticeQueuedByARunThatDiedIsNotQueuedAgain) {
     make_perch();
     write_changelog();
     write_sentinel(R"({"version":"1.10.9"})");
+    components_.sentinel_store = std::make_unique<DyingSentinelStore>();
     ASSERT_EQ(run(kSessionInput), HookOutcome::emitted);
-    // As if that run had died before recording the new version.
-    write_sentinel(R"({"version":"1.10.9"})");
+    ASSERT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+    components_.sentinel_store = std::make_unique<FileSentinelStore>();
     EXPECT_EQ(run(kSessionInput), HookOutcome::already_queued);
     EXPECT_EQ(testing::read_spool_rows(spool()).size(), 1U);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+}
+
+TEST_F(HookIdleTest, AVersionRecordedAgainIsAnnouncedAgain) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    ASSERT_EQ(run(kSessionInput), HookOutcome::emitted);
+    // What `vesk version-remind 1.10.9` does: a new write of the old version.
+    FileSentinelStore().write(sentinel(), *SemVer::parse("1.10.9"));
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+    EXPECT_EQ(testing::read_spool_rows(spool()).size(), 2U);
     EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
 }
 
@@ -270,8 +295,10 @@ TEST_F(EchoCommuneStepTest, NeverRunsAfterAnEmission) {
 
 TEST_F(EchoCommuneStepTest, NeverRunsWhenTheNoticeWasAlreadyQueued) {
     write_sentinel(R"({"version":"1.10.9"})");
+    components_.sentinel_store = std::make_unique<DyingSentinelStore>();
     ASSERT_EQ(run(kLiveInput), HookOutcome::emitted);
-    write_sentinel(R"({"version":"1.10.9"})");
+    ASSERT_FALSE(marker_in("test-live-psyche"));
+    components_.sentinel_store = std::make_unique<FileSentinelStore>();
     EXPECT_EQ(run(kLiveInput), HookOutcome::already_queued);
     EXPECT_FALSE(marker_in("test-live-psyche"));
 }

@@ -4,15 +4,23 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace vesk {
 
-ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& lock_file)
+ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& lock_file,
+                                     std::chrono::milliseconds wait_limit)
     : fd_(FileDescriptor::open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW, 0600)) {
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    // flock has no timed form, so a held lock is polled until the limit.
+    const auto deadline = std::chrono::steady_clock::now() + wait_limit;
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             throw_errno("cannot lock " + lock_file.string());
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

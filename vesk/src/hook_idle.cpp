@@ -60,7 +60,8 @@ HookOutcome check_version(const Components& components, const Places& places, co
     const NoticeFacts facts = gather_notice_facts(components, places, old_version, current, diagnostics);
     const VersionChangeMessage message{
         .to_id = perch.id,
-        .transition = old_version.text() + "->" + current.text(),
+        .transition = old_version.text() + "->" + current.text() +
+                      (recorded->generation.empty() ? "" : "@" + recorded->generation),
         .body = components.notice_renderer->render(facts),
     };
     const EnqueueResult result = components.spool->enqueue(perch.dir, message);
@@ -68,10 +69,16 @@ HookOutcome check_version(const Components& components, const Places& places, co
         diagnostics.note("version change " + message.transition + " is already queued for perch " +
                          quote_for_note(perch.id) + "; not queued again");
     }
-    // Only a queued notice lets the new version be recorded; after a failure the next
-    // turn tries again.
-    components.sentinel_store->write(places.sentinel(), current);
-    return result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
+    // Only a queued notice lets the new version be recorded; after a failed enqueue the
+    // next turn tries again. Once the notice is queued the outcome is an emission even
+    // if recording fails: the next turn finds the notice queued and records it then.
+    const HookOutcome outcome = result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
+    try {
+        components.sentinel_store->write(places.sentinel(), current);
+    } catch (const std::exception& error) {
+        diagnostics.note("notice queued, but " + current.text() + " could not be recorded: " + error.what());
+    }
+    return outcome;
 }
 
 HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& diagnostics) {

@@ -5,9 +5,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 namespace vesk {
+namespace {
+
+// Every write replaces the file by rename, so inode and modification time
+// change with each write; callers hold the tool's lock, so no write races this.
+std::string file_generation(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+}  // namespace
 
 SentinelReading parse_sentinel(std::string_view contents) {
     constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -54,7 +68,11 @@ SentinelReading FileSentinelStore::read(const std::filesystem::path& sentinel) c
     } catch (const std::exception& error) {
         return SentinelUnusable{error.what()};
     }
-    return parse_sentinel(contents);
+    SentinelReading reading = parse_sentinel(contents);
+    if (auto* recorded = std::get_if<SentinelRecorded>(&reading)) {
+        recorded->generation = file_generation(sentinel);
+    }
+    return reading;
 }
 
 void FileSentinelStore::write(const std::filesystem::path& sentinel, const SemVer& version) const {

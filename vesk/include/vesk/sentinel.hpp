@@ -17,6 +17,10 @@ struct SentinelUnusable {
 };
 struct SentinelRecorded {
     SemVer version;
+    // Which write of the sentinel was read (file identity and modification time);
+    // empty when unknown. A notice is queued at most once per old version *and*
+    // generation, so a rollback recorded by version-remind is announced again.
+    std::string generation{};
 };
 using SentinelReading = std::variant<SentinelAbsent, SentinelUnusable, SentinelRecorded>;
 

@@ -13,7 +13,7 @@ inline constexpr std::chrono::milliseconds kSpoolBusyTimeout{5000};
 
 struct VersionChangeMessage {
     std::string to_id;       // the perch id
-    std::string transition;  // "1.10.9->1.10.10": at most one queued row per transition
+    std::string transition;  // "1.10.9->1.10.10@<sentinel generation>": at most one row each
     std::string body;        // the rendered notice
 };
 
