@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace golden {
+
+// An open file descriptor, closed when its owner ends. Move-only.
+class UniqueFd {
+public:
+    UniqueFd() noexcept = default;
+    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const noexcept { return fd_; }
+    int release() noexcept;
+    void reset() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// Both ends of a pipe, close-on-exec.
+struct Pipe {
+    Pipe();
+    UniqueFd read_end;
+    UniqueFd write_end;
+};
+
+struct ChildRequest {
+    std::string executable;
+    // argv, program name first.
+    std::vector<std::string> arguments;
+    // Variables to remove from the inherited environment, by prefix.
+    std::vector<std::string> removed_prefixes;
+    std::map<std::string, std::string> set;
+    std::optional<std::string> working_directory;
+    bool close_stdout = false;
+};
+
+struct ChildResult {
+    int exit_status = -1;  // 128 + signal when killed
+    std::string stdout_bytes;
+    std::string stderr_bytes;
+};
+
+// Runs the child with standard input from /dev/null and both outputs read
+// to the end, without a shell.
+ChildResult run_child(const ChildRequest& request);
+
+}  // namespace golden

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace golden {
+
+struct MaskOptions {
+    bool seeds = false;
+    bool locations = false;
+    bool backtraces = false;
+    bool sandboxes = false;
+};
+
+// Replaces what changes from run to run: durations always; with the options,
+// shuffle seeds, source lines and columns of the suite's tests, stack frames
+// and the suite's sandbox directories.
+std::string mask_output(const std::string& text, const MaskOptions& options);
+
+}  // namespace golden

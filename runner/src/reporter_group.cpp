@@ -1,0 +1,56 @@
+#include "reporter_group.hpp"
+
+#include <cerrno>
+
+#include "json_reporter.hpp"
+#include "junit_reporter.hpp"
+#include "logfile_writer.hpp"
+#include "pretty_reporter.hpp"
+#include "terse_reporter.hpp"
+
+namespace vctest {
+
+void ReporterGroup::flush() {
+    out_.flush();
+    // Read right after the failing write, before anything else touches errno.
+    if (!out_ && !write_error_) write_error_ = errno;
+}
+
+void ReporterGroup::run_started(const RunStart& start) {
+    for (const auto& reporter : reporters_) reporter->run_started(start);
+    flush();
+}
+
+void ReporterGroup::test_started(const TestDescriptor& test) {
+    for (const auto& reporter : reporters_) reporter->test_started(test);
+    flush();
+}
+
+void ReporterGroup::test_finished(const TestResult& result) {
+    for (const auto& reporter : reporters_) reporter->test_finished(result);
+    flush();
+}
+
+void ReporterGroup::test_running_long(const TestDescriptor& test) {
+    for (const auto& reporter : reporters_) reporter->test_running_long(test);
+    flush();
+}
+
+void ReporterGroup::run_finished(const RunTally& tally) {
+    for (const auto& reporter : reporters_) reporter->run_finished(tally);
+    flush();
+}
+
+ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle style, std::ostream* log) {
+    std::vector<std::unique_ptr<Reporter>> reporters;
+    switch (format) {
+        case ReportFormat::pretty: reporters.push_back(std::make_unique<PrettyReporter>(out, style)); break;
+        case ReportFormat::terse: reporters.push_back(std::make_unique<TerseReporter>(out, style)); break;
+        case ReportFormat::json: reporters.push_back(std::make_unique<JsonReporter>(out, style)); break;
+        case ReportFormat::junit: reporters.push_back(std::make_unique<JunitReporter>(out, style)); break;
+    }
+    if (log != nullptr) reporters.push_back(std::make_unique<LogfileWriter>(*log));
+    return ReporterGroup(std::move(reporters), out);
+}
+
+}  // namespace vctest

@@ -1,0 +1,133 @@
+#include <vctest/runner.hpp>
+
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "command_line.hpp"
+#include "environment.hpp"
+#include "executor.hpp"
+#include "list_output.hpp"
+#include "options.hpp"
+#include "output_capture.hpp"
+#include "reporter_group.hpp"
+#include "selection.hpp"
+
+namespace vctest {
+namespace {
+
+constexpr int exit_failure = 101;
+
+std::string describe_write_error(int error) {
+    return error != 0 ? std::system_category().message(error) : std::string("failed to write to standard output");
+}
+
+// Flushes `out`; a failed write anywhere before makes the listing or report fail.
+std::optional<std::string> flush_error(std::ostream& out) {
+    errno = 0;
+    out.flush();
+    if (out) return std::nullopt;
+    return describe_write_error(errno);
+}
+
+int io_error(const std::string& error) {
+    std::cerr << "error: io error when listing tests: " << error << '\n';
+    return exit_failure;
+}
+
+SelectionRules selection_rules(const RunOptions& options, const EnvironmentLookup& environment) {
+    SelectionRules rules;
+    rules.filters = options.filters;
+    rules.skip = options.skip;
+    rules.exact = options.exact;
+    rules.ignored = options.ignored;
+    rules.exclude_expected_failures = options.exclude_should_panic;
+    rules.benchmarks_only = options.benchmarks_only;
+    rules.shuffle_seed = shuffle_seed(options, environment);
+    return rules;
+}
+
+int run_tests(const RunOptions& options, const EnvironmentLookup& environment, Registry registry) {
+    const SelectionRules rules = selection_rules(options, environment);
+    const std::vector<SelectedTest> selected = select_tests(registry, rules);
+
+    if (options.list) {
+        write_list(std::cout, selected, options.format);
+        if (const auto error = flush_error(std::cout)) return io_error(*error);
+        return 0;
+    }
+
+    ExecutionSettings execution;
+    execution.threads = thread_count(options, environment);
+    execution.capture = capture_enabled(options, environment);
+    execution.fail_fast = options.fail_fast;
+    const bool timing = options.report_time || options.ensure_time;
+    const TimeLimits limits = timing ? time_limits(environment) : TimeLimits{};
+    if (options.ensure_time) execution.ensure_time = limits;
+
+    ReportStyle style;
+    style.colour = colour_enabled(options.colour, execution.capture,
+                                  terminal_facts(environment, isatty(STDOUT_FILENO) == 1));
+    style.show_output = options.show_output;
+    style.show_time = timing;
+    style.one_at_a_time = execution.threads == 1;
+
+    std::ofstream logfile;
+    if (options.logfile) {
+        logfile.open(*options.logfile, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!logfile) {
+            throw UsageError("cannot open log file '" + *options.logfile + "': " +
+                             std::system_category().message(errno));
+        }
+    }
+    ReporterGroup reporters = make_reporters(std::cout, options.format, style,
+                                             options.logfile ? &logfile : nullptr);
+
+    RunTally tally;
+    {
+        std::optional<CapturingStreams> capturing;
+        if (execution.capture) capturing.emplace();
+        reporters.run_started(RunStart{selected.size(), rules.shuffle_seed});
+        tally = execute_tests(selected, execution, reporters);
+        tally.filtered_out = registry.size() - selected.size();
+        reporters.run_finished(tally);
+    }
+    if (const auto error = reporters.write_error()) return io_error(describe_write_error(*error));
+    if (const auto error = flush_error(std::cout)) return io_error(*error);
+    return tally.failed == 0 ? 0 : exit_failure;
+}
+
+}  // namespace
+
+int run_main(int argc, const char* const* argv, Registry registry) {
+    const std::string_view program = argc > 0 && argv[0] != nullptr ? argv[0] : "...";
+    std::vector<std::string_view> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+    const EnvironmentLookup environment = process_environment();
+    try {
+        const auto parsed = parse_options(arguments, experimental_mode(environment));
+        if (std::holds_alternative<HelpRequested>(parsed)) {
+            std::cout << help_text(program);
+            if (const auto error = flush_error(std::cout)) return io_error(*error);
+            return 0;
+        }
+        const RunOptions& options = std::get<RunOptions>(parsed);
+        if (options.logfile) std::cout << "warning: `--logfile` is deprecated" << std::flush;
+        return run_tests(options, environment, registry);
+    } catch (const std::exception& error) {
+        // UsageError above all; also a worker thread that cannot start.
+        std::cout.flush();
+        std::cerr << "error: " << error.what() << '\n';
+        return exit_failure;
+    }
+}
+
+}  // namespace vctest

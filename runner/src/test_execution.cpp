@@ -1,0 +1,78 @@
+#include "test_execution.hpp"
+
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <vctest/check.hpp>
+
+#include "output_capture.hpp"
+#include "stop_report.hpp"
+
+namespace vctest {
+namespace {
+
+struct Stop {
+    std::string message;
+    std::string report;
+};
+
+std::optional<Stop> run_body(const TestDescriptor& test, unsigned thread_number) {
+    try {
+        test.body();
+        return std::nullopt;
+    } catch (const TestFailure& failure) {
+        return Stop{failure.message(), stop_report(test.name, thread_number, failure)};
+    } catch (const std::exception& error) {
+        return Stop{error.what(), stop_report(test.name, thread_number, error.what())};
+    } catch (...) {
+        constexpr std::string_view unknown = "unknown exception";
+        return Stop{std::string(unknown), stop_report(test.name, thread_number, unknown)};
+    }
+}
+
+}  // namespace
+
+Verdict judge(const ExpectedFailure& expected, const std::optional<std::string>& failure_message) {
+    switch (expected.mode) {
+        case ExpectedFailure::Mode::none:
+            return {failure_message ? TestOutcome::failed : TestOutcome::ok, {}};
+        case ExpectedFailure::Mode::any:
+            if (failure_message) return {TestOutcome::ok, {}};
+            break;
+        case ExpectedFailure::Mode::with_message:
+            if (!failure_message) break;
+            if (failure_message->find(expected.message_contains) != std::string::npos) {
+                return {TestOutcome::ok, {}};
+            }
+            return {TestOutcome::failed_with_message,
+                    "failure message did not contain the expected text\n      message: " +
+                        debug_form(*failure_message) +
+                        "\n expected text: " + debug_form(expected.message_contains)};
+    }
+    return {TestOutcome::failed_with_message, "test did not fail as expected"};
+}
+
+TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number) {
+    TestResult result;
+    result.test = &test;
+    std::optional<ThreadCapture> thread_capture;
+    if (capture) thread_capture.emplace(result.captured_output);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<Stop> stop = run_body(test, thread_number);
+    result.exec_time = std::chrono::steady_clock::now() - start;
+
+    if (stop) std::cerr << stop->report << std::flush;
+    thread_capture.reset();
+
+    Verdict verdict = judge(test.expected_failure,
+                            stop ? std::optional<std::string>(stop->message) : std::nullopt);
+    result.outcome = verdict.outcome;
+    result.message = std::move(verdict.message);
+    return result;
+}
+
+}  // namespace vctest
