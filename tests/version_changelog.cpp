@@ -51,6 +51,14 @@ CapturedRun run_version_remind(const fs::path& root, const std::vector<std::stri
     return run_captured(version_remind_command(root, args), remind_failure);
 }
 
+// The plain one-step mismatch: perch "test-vesk", the six-entry changelog and
+// the sentinel one entry behind the current version.
+void lay_out_single_step(const fs::path& root) {
+    make_perch(root, test_perch);
+    write_full_changelog(root);
+    write_sentinel_version(root, previous_version);
+}
+
 std::string got(std::string_view prefix, std::string_view observed) {
     return std::string(prefix) + std::string(observed);
 }
@@ -100,9 +108,7 @@ VCTEST_INTEGRATION_TEST(first_install_silent_writes_sentinel) {
 VCTEST_INTEGRATION_TEST(single_step_mismatch_emits_block) {
     SandboxPass pass(current_version);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
-    write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    lay_out_single_step(root);
 
     const CapturedRun output = run_hook(root, session_document);
 
@@ -179,9 +185,7 @@ VCTEST_INTEGRATION_TEST(step_count_floors_to_one_when_changelog_missing_new_entr
 VCTEST_INTEGRATION_TEST(vesk_echo_commune_guard_skips_emission) {
     SandboxPass pass(current_version);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
-    write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    lay_out_single_step(root);
     const Text before = require_value(read_sentinel(root));
 
     ToolCommand command = hook_idle_command(root, current_version);
@@ -222,9 +226,7 @@ VCTEST_INTEGRATION_TEST(no_perch_skips_emission) {
 VCTEST_INTEGRATION_TEST(stop_hook_active_skips_emission) {
     SandboxPass pass(current_version);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
-    write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    lay_out_single_step(root);
     const Text before = require_value(read_sentinel(root));
 
     const CapturedRun output = run_hook(root, R"({"session_id":"test-session","stop_hook_active":true})");
@@ -239,47 +241,37 @@ VCTEST_INTEGRATION_TEST(stop_hook_active_skips_emission) {
 }
 
 VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
-    {
+    struct MalformedSentinel {
+        std::string_view text;
+        std::string_view kind;  // how the messages name this sentinel
+        bool rewrite_must_drop_text;
+    };
+    constexpr MalformedSentinel cases[] = {
+        {R"json({"version":"$(echo pwned)"})json", "malformed sentinel", true},
+        {"not-json-at-all-just-garbage", "malformed JSON sentinel", false},
+    };
+    // Each case is a whole pass of its own: lock, sandbox and environment.
+    for (const MalformedSentinel& malformed : cases) {
         SandboxPass pass(current_version);
         const fs::path& root = pass.root();
         make_perch(root, test_perch);
         write_full_changelog(root);
-        write_sentinel_raw(root, R"json({"version":"$(echo pwned)"})json");
+        write_sentinel_raw(root, malformed.text);
 
         const CapturedRun output = run_hook(root, session_document);
 
         VCTEST_ASSERT(output.status.success());
         const Text stdout_text = output.stdout_text();
-        check(is_blank(stdout_text),
-              got("malformed sentinel must NOT trigger stdout (hotfix-260517-6om); got: ", stdout_text));
-        check(!stdout_text.contains("$(echo pwned)"), got("garbage string must NOT leak to stdout; got: ", stdout_text));
-        check_eq(count_version_change_rows(root, test_perch), 0,
-                 "malformed sentinel must not enqueue a version-change row");
+        const std::string kind(malformed.kind);
+        check(is_blank(stdout_text), got(kind + " must NOT trigger stdout (hotfix-260517-6om); got: ", stdout_text));
+        check(!stdout_text.contains(malformed.text), got("garbage string must NOT leak to stdout; got: ", stdout_text));
+        check_eq(count_version_change_rows(root, test_perch), 0, kind + " must not enqueue a version-change row");
         const Text sentinel = require_value(read_sentinel(root), "sentinel must be rewritten");
         check(sentinel.contains(current_version),
               got("sentinel must be silently rewritten to current version; got: ", sentinel));
-        check(!sentinel.contains("$(echo pwned)"), got("rewritten sentinel must not retain garbage; got: ", sentinel));
-    }
-    {
-        SandboxPass pass(current_version);
-        const fs::path& root = pass.root();
-        make_perch(root, test_perch);
-        write_full_changelog(root);
-        write_sentinel_raw(root, "not-json-at-all-just-garbage");
-
-        const CapturedRun output = run_hook(root, session_document);
-
-        VCTEST_ASSERT(output.status.success());
-        const Text stdout_text = output.stdout_text();
-        check(is_blank(stdout_text),
-              got("malformed JSON sentinel must NOT trigger stdout (hotfix-260517-6om); got: ", stdout_text));
-        check(!stdout_text.contains("not-json-at-all-just-garbage"),
-              got("garbage string must NOT leak to stdout; got: ", stdout_text));
-        check_eq(count_version_change_rows(root, test_perch), 0,
-                 "malformed JSON sentinel must not enqueue a version-change row");
-        const Text sentinel = require_value(read_sentinel(root), "sentinel must be rewritten");
-        check(sentinel.contains(current_version),
-              got("sentinel must be silently rewritten to current version; got: ", sentinel));
+        if (malformed.rewrite_must_drop_text) {
+            check(!sentinel.contains(malformed.text), got("rewritten sentinel must not retain garbage; got: ", sentinel));
+        }
     }
 }
 
@@ -288,9 +280,7 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
 VCTEST_INTEGRATION_TEST(stop_hook_produces_no_stdout_on_mismatch) {
     SandboxPass pass(current_version);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
-    write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    lay_out_single_step(root);
 
     const CapturedRun output = run_hook(root, session_document);
 
@@ -305,9 +295,7 @@ VCTEST_INTEGRATION_TEST(stop_hook_produces_no_stdout_on_mismatch) {
 VCTEST_INTEGRATION_TEST(vesk_message_lands_on_self_perch_spool) {
     SandboxPass pass(current_version);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
-    write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    lay_out_single_step(root);
 
     const CapturedRun output = run_hook(root, session_document);
 
