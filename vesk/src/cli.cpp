@@ -7,14 +7,33 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 
 namespace vesk {
+namespace {
+
+// A host may start the hook with a standard stream closed. The next file the tool opened
+// would take that descriptor and receive what is meant for the stream (notes written
+// into the lock file or the sentinel), so each closed one is filled with /dev/null first.
+void fill_closed_standard_streams() noexcept {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open(2) takes the lowest free descriptor: this one, as those below are open.
+            // It stays open for the life of the process, as a standard stream does.
+            static_cast<void>(::open("/dev/null", O_RDWR));
+        }
+    }
+}
+
+}  // namespace
 
 int run_cli(int argc, const char* const* argv, const Components& components) {
+    fill_closed_standard_streams();
     // A reader that went away must not turn a hook run into a death by SIGPIPE; the write
     // fails instead and is ignored.
     std::signal(SIGPIPE, SIG_IGN);

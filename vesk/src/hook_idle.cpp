@@ -103,6 +103,8 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
     const Places places = resolve_places(*components.environment);
     const auto perch = components.perch_resolver->resolve(places.veskery(), *input.session_id, diagnostics);
     if (!perch) {
+        diagnostics.note("no perch in " + places.veskery().string() + " names session " +
+                         quote_for_note(*input.session_id) + "; skipped");
         return HookOutcome::skipped;
     }
 

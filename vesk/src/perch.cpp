@@ -58,7 +58,10 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
         const auto dir = veskery / name;
         std::error_code error;
         if (!std::filesystem::is_directory(dir, error)) {
-            continue;  // files and dangling links in veskery are not perches
+            // Files and dangling links in veskery are not perches.
+            diagnostics.note("skipping " + quote_for_note(name) + " in " + veskery.string() + ": " +
+                             (error ? error.message() : "not a directory"));
+            continue;
         }
         PerchRecord record;
         try {

@@ -1,0 +1,162 @@
+#include "sandbox.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#ifndef VESK_EXECUTABLE
+#error "the build must define VESK_EXECUTABLE"
+#endif
+
+namespace robustness {
+
+const std::string_view kSixEntryChangelog =
+    "# Changelog\n"
+    "\n"
+    "## [1.10.10] - 2026-05-16\n"
+    "\n"
+    "- Multi-step test entry for 1.10.10.\n"
+    "\n"
+    "## [1.10.9] - 2026-05-15\n"
+    "\n"
+    "- Entry for 1.10.9.\n"
+    "\n"
+    "## [1.10.8] - 2026-05-14\n"
+    "\n"
+    "- Entry for 1.10.8.\n"
+    "\n"
+    "## [1.10.7] - 2026-05-13\n"
+    "\n"
+    "- Entry for 1.10.7.\n"
+    "\n"
+    "## [1.10.6] - 2026-05-12\n"
+    "\n"
+    "- Entry for 1.10.6.\n"
+    "\n"
+    "## [1.10.5] - 2026-05-11\n"
+    "\n"
+    "- Entry for 1.10.5.\n";
+
+std::string sentinel_text(std::string_view version) {
+    return R"({"version":")" + std::string(version) + R"("})";
+}
+
+std::string perch_record(std::string_view perch_id, std::string_view session_id) {
+    const std::string pid = std::to_string(::getpid());
+    return R"({"vesk_id":")" + std::string(perch_id) + R"(","started":"2026-05-17 00:00:00 PDT","pid":)" + pid +
+           R"(,"parent_pid":)" + pid + R"(,"mode":"listen","session_id":")" + std::string(session_id) +
+           R"(","state":"listener","project_history":[]})";
+}
+
+void write_file(const std::filesystem::path& path, std::string_view contents) {
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.is_open()) {
+        throw_errno("cannot create " + path.string());
+    }
+    while (!contents.empty()) {
+        const ssize_t written = ::write(file.get(), contents.data(), contents.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("cannot write " + path.string());
+        }
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    // O_NONBLOCK: a FIFO planted at the path must not hang the test.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.is_open() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    std::string contents;
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return contents;
+        }
+        contents.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+Sandbox::Sandbox() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-robustness-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw_errno("cannot create a sandbox directory from " + pattern);
+    }
+    root_ = pattern;
+}
+
+Sandbox::~Sandbox() {
+    // A case may have locked a directory (chmod 000); open each up before the iterator
+    // descends into it, or a removal without root would fail.
+    std::error_code walk_error;
+    for (std::filesystem::recursive_directory_iterator entry(root_, walk_error), end; !walk_error && entry != end;
+         entry.increment(walk_error)) {
+        std::error_code ignored;
+        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+            std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+void Sandbox::make_perch(std::string_view perch_id, std::string_view session_id) const {
+    const auto dir = perch_dir(perch_id);
+    std::filesystem::create_directories(dir);
+    write_file(dir / "ready", "");
+    write_file(dir / "info.json", perch_record(perch_id, session_id));
+}
+
+void Sandbox::lay_out_mismatch() const {
+    make_perch();
+    write_file(changelog(), kSixEntryChangelog);
+    write_file(sentinel(), sentinel_text(kOldVersion));
+}
+
+Environment Sandbox::environment() const {
+    const std::string root = root_.string();
+    Environment environment{
+        {"KVR_HOME", root},
+        {"CLAUDE_PLUGIN_ROOT", root},
+        {"HOME", root},
+        {"USERPROFILE", root},
+        {"KVR_OVERRIDE_PKG_VERSION", std::string(kCurrentVersion)},
+        {"KVR_TRAMPOLINE_GUARD", "1"},
+    };
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            environment.emplace(name, value);
+        }
+    }
+    return environment;
+}
+
+std::vector<std::string> vesk_argv(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), VESK_EXECUTABLE);
+    return arguments;
+}
+
+ChildOutcome run_vesk(const std::vector<std::string>& arguments, const Environment& environment,
+                      std::string_view input, ClosedStreams closed) {
+    ChildProcess child(vesk_argv(arguments), environment, closed);
+    return child.communicate(input);
+}
+
+}  // namespace robustness
