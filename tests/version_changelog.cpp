@@ -243,12 +243,13 @@ VCTEST_INTEGRATION_TEST(stop_hook_active_skips_emission) {
 VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
     struct MalformedSentinel {
         std::string_view text;
-        std::string_view kind;  // how the messages name this sentinel
-        bool rewrite_must_drop_text;
+        std::string_view garbage;  // the part that must never come back
+        std::string_view kind;     // how the messages name this sentinel
+        bool rewrite_must_drop_garbage;
     };
     constexpr MalformedSentinel cases[] = {
-        {R"json({"version":"$(echo pwned)"})json", "malformed sentinel", true},
-        {"not-json-at-all-just-garbage", "malformed JSON sentinel", false},
+        {R"json({"version":"$(echo pwned)"})json", "$(echo pwned)", "malformed sentinel", true},
+        {"not-json-at-all-just-garbage", "not-json-at-all-just-garbage", "malformed JSON sentinel", false},
     };
     // Each case is a whole pass of its own: lock, sandbox and environment.
     for (const MalformedSentinel& malformed : cases) {
@@ -264,13 +265,13 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
         const Text stdout_text = output.stdout_text();
         const std::string kind(malformed.kind);
         check(is_blank(stdout_text), got(kind + " must NOT trigger stdout (hotfix-260517-6om); got: ", stdout_text));
-        check(!stdout_text.contains(malformed.text), got("garbage string must NOT leak to stdout; got: ", stdout_text));
+        check(!stdout_text.contains(malformed.garbage), got("garbage string must NOT leak to stdout; got: ", stdout_text));
         check_eq(count_version_change_rows(root, test_perch), 0, kind + " must not enqueue a version-change row");
         const Text sentinel = require_value(read_sentinel(root), "sentinel must be rewritten");
         check(sentinel.contains(current_version),
               got("sentinel must be silently rewritten to current version; got: ", sentinel));
-        if (malformed.rewrite_must_drop_text) {
-            check(!sentinel.contains(malformed.text), got("rewritten sentinel must not retain garbage; got: ", sentinel));
+        if (malformed.rewrite_must_drop_garbage) {
+            check(!sentinel.contains(malformed.garbage), got("rewritten sentinel must not retain garbage; got: ", sentinel));
         }
     }
 }
