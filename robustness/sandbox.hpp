@@ -1,5 +1,7 @@
 #pragma once
 
+#include "changelog_texts.hpp"
+
 #include "child_process.hpp"
 
 #include <filesystem>
@@ -18,7 +20,7 @@ inline constexpr std::string_view kSessionDocument = R"({"session_id":"test-sess
 inline constexpr std::string_view kNotePrefix = "vesk hook-idle: ";
 
 // Releases 1.10.10 (newest) down to 1.10.5, one line-feed-ended line each.
-extern const std::string_view kSixEntryChangelog;
+inline constexpr std::string_view kSixEntryChangelog = version_changelog::full_changelog_text;
 
 // The sentinel as the tool writes it: {"version":"1.10.9"}, no line end.
 [[nodiscard]] std::string sentinel_text(std::string_view version);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "changelog_texts.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,39 +9,9 @@
 
 namespace vesk::testing {
 
-// The six-release changelog the integration suite writes, byte for byte.
-inline constexpr std::string_view kSixEntryChangelog =
-    "# Changelog\n"
-    "\n"
-    "## [1.10.10] - 2026-05-16\n"
-    "\n"
-    "- Multi-step test entry for 1.10.10.\n"
-    "\n"
-    "## [1.10.9] - 2026-05-15\n"
-    "\n"
-    "- Entry for 1.10.9.\n"
-    "\n"
-    "## [1.10.8] - 2026-05-14\n"
-    "\n"
-    "- Entry for 1.10.8.\n"
-    "\n"
-    "## [1.10.7] - 2026-05-13\n"
-    "\n"
-    "- Entry for 1.10.7.\n"
-    "\n"
-    "## [1.10.6] - 2026-05-12\n"
-    "\n"
-    "- Entry for 1.10.6.\n"
-    "\n"
-    "## [1.10.5] - 2026-05-11\n"
-    "\n"
-    "- Entry for 1.10.5.\n";
-static_assert(kSixEntryChangelog.size() == 312);
-
-// A changelog with 1.10.9 only, lacking 1.10.10.
-inline constexpr std::string_view kSingleEntryChangelog =
-    "# Changelog\n\n## [1.10.9] - 2026-05-15\n\n- Entry for 1.10.9.\n";
-static_assert(kSingleEntryChangelog.size() == 59);
+// The changelogs the integration suite writes, byte for byte.
+inline constexpr std::string_view kSixEntryChangelog = version_changelog::full_changelog_text;
+inline constexpr std::string_view kSingleEntryChangelog = version_changelog::single_entry_changelog_text;
 
 // Writes the bytes, creating missing parent directories; throws on failure.
 void write_file(const std::filesystem::path& path, std::string_view contents);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string_view>
+
+// The changelog texts the suite writes, byte for byte; other test programs of
+// the tool use the same bytes.
+namespace version_changelog {
+
+// Six entries, newest first, 1.10.10 (2026-05-16) down to 1.10.5 (2026-05-11).
+inline constexpr std::string_view full_changelog_text =
+    "# Changelog\n"
+    "\n"
+    "## [1.10.10] - 2026-05-16\n"
+    "\n"
+    "- Multi-step test entry for 1.10.10.\n"
+    "\n"
+    "## [1.10.9] - 2026-05-15\n"
+    "\n"
+    "- Entry for 1.10.9.\n"
+    "\n"
+    "## [1.10.8] - 2026-05-14\n"
+    "\n"
+    "- Entry for 1.10.8.\n"
+    "\n"
+    "## [1.10.7] - 2026-05-13\n"
+    "\n"
+    "- Entry for 1.10.7.\n"
+    "\n"
+    "## [1.10.6] - 2026-05-12\n"
+    "\n"
+    "- Entry for 1.10.6.\n"
+    "\n"
+    "## [1.10.5] - 2026-05-11\n"
+    "\n"
+    "- Entry for 1.10.5.\n";
+
+static_assert(full_changelog_text.size() == 312);
+
+// One entry, for 1.10.9 only.
+inline constexpr std::string_view single_entry_changelog_text =
+    "# Changelog\n"
+    "\n"
+    "## [1.10.9] - 2026-05-15\n"
+    "\n"
+    "- Entry for 1.10.9.\n";
+static_assert(single_entry_changelog_text.size() == 59);
+
+}  // namespace version_changelog
