@@ -1,12 +1,16 @@
 #include "run_captured.hpp"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
+#include <string_view>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 #include <vctest/check.hpp>
@@ -40,26 +44,101 @@ std::vector<std::string> child_environment(const ToolCommand& command) {
     return entries;
 }
 
-// A child that closes its input early makes the write fail with EPIPE; the
-// signal that comes with it is blocked on this thread so the suite survives.
-void write_document(FileDescriptor input, const std::string& document) {
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-    try {
-        input.write_all(document);
-        input.close();
-    } catch (const std::system_error&) {
-        // The child stopped reading; what it did is judged by its outcome.
+// Blocks SIGPIPE on the calling thread while it feeds the child: a child that
+// closed its input early makes the write fail with EPIPE instead of ending the
+// suite. The signal such a write raised is taken back before the thread's
+// mask is restored, so it is never delivered.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipe_signal_);
+        sigaddset(&pipe_signal_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal_, &previous_mask_);
     }
-}
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+    ~SigpipeBlock() { pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr); }
 
-void drain(FileDescriptor output, std::string& into) {
-    try {
-        into = output.read_to_end();
-    } catch (const std::system_error&) {
-        into.clear();
+    void take_back_raised_signal() {
+        const timespec no_wait{};
+        while (sigtimedwait(&pipe_signal_, nullptr, &no_wait) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    sigset_t pipe_signal_;
+    sigset_t previous_mask_;
+};
+
+// One output pipe of the child and what came through it. A read error ends
+// the stream with nothing captured.
+struct OutputStream {
+    FileDescriptor pipe;
+    std::string bytes;
+
+    void read_available() {
+        char buffer[65536];
+        const ssize_t got = ::read(pipe.get(), buffer, sizeof buffer);
+        if (got > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            pipe = FileDescriptor();
+        } else if (errno != EINTR && errno != EAGAIN) {
+            bytes.clear();
+            pipe = FileDescriptor();
+        }
+    }
+};
+
+// Writes the document into the child's input as the pipe takes it, without
+// ever blocking, and closes the input after the last byte. A failed write
+// (the child closed its input early) just closes it.
+struct InputStream {
+    FileDescriptor pipe;
+    std::string_view rest;
+
+    void write_available(SigpipeBlock& sigpipe) {
+        const ssize_t written = ::write(pipe.get(), rest.data(), rest.size());
+        if (written >= 0) {
+            rest.remove_prefix(static_cast<std::size_t>(written));
+            if (rest.empty()) pipe = FileDescriptor();
+        } else if (errno != EINTR && errno != EAGAIN) {
+            if (errno == EPIPE) sigpipe.take_back_raised_signal();
+            pipe = FileDescriptor();
+        }
+    }
+};
+
+// Feeds the input and drains both outputs on the calling thread, serving each
+// pipe as soon as it is ready, until the input is closed and both outputs have
+// ended. So neither a child that fills an output pipe before it reads its
+// input nor one that reads its input late can stall the run. Throws
+// std::system_error when the pipes cannot be watched.
+void exchange_with_child(InputStream& input, OutputStream& output, OutputStream& errors) {
+    SigpipeBlock sigpipe;
+    if (input.pipe.is_open() && ::fcntl(input.pipe.get(), F_SETFL, O_NONBLOCK) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot make the child's input non-blocking");
+    }
+    for (;;) {
+        std::array<pollfd, 3> watched{};
+        nfds_t count = 0;
+        const auto watch = [&](const FileDescriptor& pipe, short events) -> std::optional<nfds_t> {
+            if (!pipe.is_open()) return std::nullopt;
+            watched[count] = pollfd{pipe.get(), events, 0};
+            return count++;
+        };
+        const auto input_at = watch(input.pipe, POLLOUT);
+        const auto output_at = watch(output.pipe, POLLIN);
+        const auto errors_at = watch(errors.pipe, POLLIN);
+        if (count == 0) return;
+        if (::poll(watched.data(), count, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "cannot watch the child's pipes");
+        }
+        const auto ready = [&](std::optional<nfds_t> at) { return at && watched[*at].revents != 0; };
+        if (ready(input_at)) input.write_available(sigpipe);
+        if (ready(output_at)) output.read_available();
+        if (ready(errors_at)) errors.read_available();
     }
 }
 
@@ -70,14 +149,6 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
     const auto stop = [&](const std::system_error& error) {
         vctest::fail(std::string(failure_message) + ": " + error.code().message(), where);
     };
-
-    std::string stdout_bytes;
-    std::string stderr_bytes;
-    // Declared before the child so that, should anything throw, the child is
-    // killed and reaped before these threads are joined.
-    std::jthread writer;
-    std::jthread stdout_reader;
-    std::jthread stderr_reader;
 
     Pipe input;
     Pipe output;
@@ -106,24 +177,21 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
     output.write_end = FileDescriptor();
     errors.write_end = FileDescriptor();
 
-    if (command.document()) {
-        writer = std::jthread(write_document, std::move(input.write_end), std::cref(*command.document()));
-    }
-    stdout_reader = std::jthread(drain, std::move(output.read_end), std::ref(stdout_bytes));
-    stderr_reader = std::jthread(drain, std::move(errors.read_end), std::ref(stderr_bytes));
-
-    if (writer.joinable()) writer.join();
-    input.write_end = FileDescriptor();  // no document: the child reads end of input
+    // Without a document (or with an empty one) the child reads end of input at once.
+    const std::string_view document = command.document() ? std::string_view(*command.document()) : std::string_view();
+    InputStream child_input{document.empty() ? FileDescriptor() : std::move(input.write_end), document};
+    input.write_end = FileDescriptor();
+    OutputStream child_output{std::move(output.read_end), {}};
+    OutputStream child_errors{std::move(errors.read_end), {}};
 
     ExitStatus status = ExitStatus::exited(0);
     try {
+        exchange_with_child(child_input, child_output, child_errors);
         status = child->wait();
     } catch (const std::system_error& error) {
         stop(error);
     }
-    stdout_reader.join();
-    stderr_reader.join();
-    return CapturedRun{status, std::move(stdout_bytes), std::move(stderr_bytes)};
+    return CapturedRun{status, std::move(child_output.bytes), std::move(child_errors.bytes)};
 }
 
 }  // namespace version_changelog

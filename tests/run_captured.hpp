@@ -8,10 +8,11 @@
 
 namespace version_changelog {
 
-// Runs the command to completion: all three standard streams are pipes, the
-// document (if any) is written by its own thread while two more threads drain
-// stdout and stderr, and the child is waited for without a time limit. A child
-// that cannot be started or waited for stops the test with
+// Runs the command to completion: all three standard streams are pipes. The
+// calling thread writes the document (if any) and drains stdout and stderr at
+// the same time, serving each pipe as it becomes ready (poll), then waits for
+// the child without a time limit. A child that cannot be started or waited
+// for, or pipes that cannot be watched, stop the test with
 // "<failure_message>: <error>".
 CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
                          std::source_location where = std::source_location::current());

@@ -1,0 +1,179 @@
+#include "benchmarks.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "environment.hpp"
+#include "hook_sandbox.hpp"
+#include "interleaved_runs.hpp"
+#include "timed_run.hpp"
+
+namespace bench {
+namespace {
+
+// The suite runs the tool this many times: once per test, twice in the test
+// of the malformed sentinel.
+constexpr int kToolRunsPerSuite = 17;
+// Process-per-test is judged on a machine of this many cores or more.
+constexpr unsigned kCoresForSpeedup = 15;
+
+std::string milliseconds(double value) { return fixed(value, 3, " ms"); }
+
+Invocation empty_program_like(const Invocation& subject, const std::filesystem::path& empty_program) {
+    return Invocation{empty_program, {}, subject.environment, subject.standard_input};
+}
+
+Figure ratio_figure(std::string what, double measured_ms, std::string against, double against_ms, Goal goal) {
+    return Figure{std::move(what), milliseconds(measured_ms), std::move(against) + " " + milliseconds(against_ms),
+                  measured_ms / against_ms, "x", std::move(goal)};
+}
+
+}  // namespace
+
+Benchmarks::Benchmarks(Programs programs, Settings settings)
+    : programs_(std::move(programs)),
+      settings_(settings),
+      // The suite keeps the VESK_ variables of its own environment from the tool.
+      hook_environment_(inherited_environment({"VESK_"})),
+      // The suite judges the tool of this build, with the runner's defaults.
+      suite_environment_(inherited_environment({"VESK_BIN", "VCTEST_", "GTEST_"})) {}
+
+void Benchmarks::hook_idle_nothing_changes(Report& report) {
+    const HookSandbox sandbox(HookSandbox::kCurrentVersion);
+    const Invocation hook = sandbox.hook_idle(programs_.vesk, hook_environment_);
+    const Invocation empty = empty_program_like(hook, programs_.empty_program);
+
+    InterleavedRuns runs;
+    const auto empty_index = runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
+    const auto hook_index = runs.add([&] {
+        const RunOutcome outcome = run_expecting_success(hook, "vesk hook-idle");
+        tool_peak_kib_ = std::max(tool_peak_kib_, outcome.peak_rss_kib);
+        return outcome.wall_time;
+    });
+    runs.run(settings_.startup_rounds);
+    sandbox.require_untouched();
+
+    report.add(ratio_figure("hook-idle, nothing changes", runs.samples(hook_index).median_ms(),
+                            "empty static program", runs.samples(empty_index).median_ms(), Goal::at_most(1.5)));
+}
+
+void Benchmarks::hook_idle_mismatch(Report& report) {
+    const HookSandbox empty_sandbox(HookSandbox::kCurrentVersion);
+    const Invocation empty =
+        empty_program_like(empty_sandbox.hook_idle(programs_.vesk, hook_environment_), programs_.empty_program);
+
+    InterleavedRuns runs;
+    const auto empty_index = runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
+    const auto hook_index = runs.add([&] {
+        const HookSandbox sandbox("1.10.9");
+        const RunOutcome outcome = run_expecting_success(sandbox.hook_idle(programs_.vesk, hook_environment_),
+                                                         "vesk hook-idle");
+        sandbox.require_emitted();
+        tool_peak_kib_ = std::max(tool_peak_kib_, outcome.peak_rss_kib);
+        return outcome.wall_time;
+    });
+    runs.run(settings_.startup_rounds);
+
+    report.add(ratio_figure("hook-idle, mismatch (emits)", runs.samples(hook_index).median_ms(),
+                            "empty static program", runs.samples(empty_index).median_ms(), Goal::at_most(4.0)));
+}
+
+bool Benchmarks::suite_has_process_per_test() const {
+    const Invocation probe{programs_.suite, {"--process-per-test", "--list"}, suite_environment_};
+    return run_timed(probe).exited_zero();
+}
+
+void Benchmarks::suite(Report& report) {
+    const std::string cores = std::to_string(settings_.cores);
+    const bool process_per_test = suite_has_process_per_test();
+
+    InterleavedRuns runs;
+    const auto tool_runs_index = runs.add([&] {
+        std::vector<std::unique_ptr<HookSandbox>> sandboxes;
+        std::vector<Invocation> hooks;
+        for (int run = 0; run < kToolRunsPerSuite; ++run) {
+            sandboxes.push_back(std::make_unique<HookSandbox>("1.10.9"));
+            hooks.push_back(sandboxes.back()->hook_idle(programs_.vesk, hook_environment_));
+        }
+        const auto started = std::chrono::steady_clock::now();
+        for (const Invocation& hook : hooks) run_expecting_success(hook, "vesk hook-idle");
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        for (const auto& sandbox : sandboxes) sandbox->require_emitted();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
+    });
+    const auto suite_run = [&](std::vector<std::string> arguments) {
+        return [this, invocation = Invocation{programs_.suite, std::move(arguments), suite_environment_}] {
+            const RunOutcome outcome = run_expecting_success(invocation, "the suite");
+            suite_peak_kib_ = std::max(suite_peak_kib_, outcome.peak_rss_kib);
+            return outcome.wall_time;
+        };
+    };
+    const auto serial_index = runs.add(suite_run({"--test-threads", "1"}));
+    const auto threads_index = runs.add(suite_run({"--test-threads", cores}));
+    std::optional<std::size_t> process_per_test_index;
+    if (process_per_test) {
+        process_per_test_index = runs.add(suite_run({"--process-per-test", "--test-threads", cores}));
+    }
+    runs.run(settings_.suite_rounds);
+
+    const double tool_runs_ms = runs.samples(tool_runs_index).median_ms();
+    const double serial_ms = runs.samples(serial_index).median_ms();
+    const std::string yardstick = std::to_string(kToolRunsPerSuite) + " hook-idle mismatch runs";
+    report.add(ratio_figure("suite, 1 thread in process", serial_ms, yardstick, tool_runs_ms, Goal::at_most(1.3)));
+    report.add(ratio_figure("suite, " + cores + " threads in process", runs.samples(threads_index).median_ms(),
+                            yardstick, tool_runs_ms, Goal::at_most(1.3)));
+
+    const std::string process_what = "suite, process per test, " + cores + " threads";
+    const std::string speedup_what = "process per test: speed-up over 1 thread";
+    if (!process_per_test_index) {
+        const std::string missing = "the runner has no --process-per-test";
+        report.add(Figure{process_what, "-", yardstick, std::nullopt, "x", Goal::none()});
+        report.add(Figure{speedup_what, "-", "suite, 1 thread", std::nullopt, "x",
+                          Goal{Goal::Kind::at_least, 2.5, missing}});
+        return;
+    }
+    const double process_ms = runs.samples(*process_per_test_index).median_ms();
+    report.add(ratio_figure(process_what, process_ms, yardstick, tool_runs_ms, Goal::none()));
+    Goal speedup = Goal::at_least(2.5);
+    if (settings_.cores < kCoresForSpeedup) {
+        speedup.not_applicable_because =
+            "needs " + std::to_string(kCoresForSpeedup) + " cores, this machine has " + cores;
+    }
+    report.add(Figure{speedup_what, milliseconds(process_ms), "suite, 1 thread " + milliseconds(serial_ms),
+                      serial_ms / process_ms, "x", speedup});
+}
+
+void Benchmarks::runner(Report& report) {
+    const std::vector<std::string> environment = suite_environment_;
+    const Invocation runner_list{programs_.empty_runner_suite, {"--list"}, environment};
+    const Invocation gtest_list{programs_.empty_gtest_suite, {"--gtest_list_tests"}, environment};
+    const Invocation runner_run{programs_.empty_runner_suite, {}, environment};
+    const Invocation gtest_run{programs_.empty_gtest_suite, {}, environment};
+
+    InterleavedRuns runs;
+    const auto measure = [&](const Invocation& invocation, const char* what) {
+        return runs.add([&invocation, what] { return run_expecting_success(invocation, what).wall_time; });
+    };
+    const auto runner_list_index = measure(runner_list, "the runner listing 10,000 empty tests");
+    const auto gtest_list_index = measure(gtest_list, "GoogleTest listing 10,000 empty tests");
+    const auto runner_run_index = measure(runner_run, "the runner running 10,000 empty tests");
+    const auto gtest_run_index = measure(gtest_run, "GoogleTest running 10,000 empty tests");
+    runs.run(settings_.suite_rounds);
+
+    report.add(ratio_figure("runner, --list of 10,000 empty tests", runs.samples(runner_list_index).median_ms(),
+                            "GoogleTest --gtest_list_tests", runs.samples(gtest_list_index).median_ms(),
+                            Goal::at_most(0.5)));
+    report.add(ratio_figure("runner, run of 10,000 empty tests", runs.samples(runner_run_index).median_ms(),
+                            "GoogleTest run", runs.samples(gtest_run_index).median_ms(), Goal::at_most(0.5)));
+}
+
+void Benchmarks::peak_memory(Report& report) const {
+    const auto mebibytes = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+    report.add(Figure{"peak memory of vesk hook-idle (max RSS)", fixed(mebibytes(tool_peak_kib_), 1, " MiB"), "",
+                      mebibytes(tool_peak_kib_), " MiB", Goal::below(8)});
+    report.add(Figure{"peak memory of the suite (max RSS)", fixed(mebibytes(suite_peak_kib_), 1, " MiB"), "",
+                      mebibytes(suite_peak_kib_), " MiB", Goal::below(32)});
+}
+
+}  // namespace bench

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "timed_run.hpp"
+
+namespace bench {
+
+// A new, empty directory in the system's temporary directory, removed with its
+// contents when the owner goes out of scope.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory();
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A product home as the suite lays it out for one hook run: a perch of the
+// session, the six-entry changelog, the sentinel naming `recorded_version` and
+// the hook input naming the session. The tool takes 1.10.10 as its version, so
+// a recorded 1.10.10 leaves nothing to do and 1.10.9 queues a notice.
+class HookSandbox {
+public:
+    static constexpr std::string_view kCurrentVersion = "1.10.10";
+
+    explicit HookSandbox(std::string_view recorded_version);
+
+    // `vesk hook-idle` in this sandbox, with the environment the suite gives
+    // it on top of `base_environment`.
+    Invocation hook_idle(const std::filesystem::path& vesk, std::vector<std::string> base_environment) const;
+
+    // Throws std::runtime_error unless the run left the sentinel byte for byte
+    // as written and queued nothing.
+    void require_untouched() const;
+    // Throws std::runtime_error unless the run queued a notice in the perch's
+    // spool and then recorded the current version.
+    void require_emitted() const;
+
+private:
+    std::filesystem::path sentinel() const;
+    std::filesystem::path spool() const;
+
+    TemporaryDirectory root_;
+    std::string written_sentinel_;
+};
+
+}  // namespace bench
