@@ -13,7 +13,7 @@ namespace vesk {
 
 std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
     std::string contents;
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, 64 * 1024> buffer;  // filled by read(2); zeroing it would cost more than the read
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0) {
@@ -34,18 +34,36 @@ std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
     }
 }
 
-std::string read_regular_file(const std::filesystem::path& path, std::size_t limit) {
+std::optional<RegularFileContents> read_regular_file_if_present(const std::filesystem::path& path,
+                                                                std::size_t limit) {
     // O_NONBLOCK keeps a FIFO at the path from blocking the open; it does not affect
     // reads of a regular file.
-    const FileDescriptor file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        throw_errno("cannot open " + path.string());
+    }
+    const FileDescriptor file(fd);
+    RegularFileContents contents{};
+    if (::fstat(file.get(), &contents.status) != 0) {
         throw_errno("cannot examine " + path.string());
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(contents.status.st_mode)) {
         throw std::runtime_error(path.string() + " is not a regular file");
     }
-    return read_at_most(file.get(), limit, path.string());
+    contents.bytes = read_at_most(file.get(), limit, path.string());
+    return contents;
+}
+
+std::string read_regular_file(const std::filesystem::path& path, std::size_t limit) {
+    auto contents = read_regular_file_if_present(path, limit);
+    if (!contents) {
+        errno = ENOENT;
+        throw_errno("cannot open " + path.string());
+    }
+    return std::move(contents->bytes);
 }
 
 }  // namespace vesk

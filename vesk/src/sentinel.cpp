@@ -13,12 +13,10 @@ namespace vesk {
 namespace {
 
 // Every write replaces the file by rename, so inode and modification time
-// change with each write; callers hold the tool's lock, so no write races this.
-std::string file_generation(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return {};
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+// change with each write; callers hold the tool's lock, so no write races a read.
+std::string file_generation(const struct stat& status) {
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
 }
 
 // A writer killed between creating its temporary file and renaming it leaves that file
@@ -73,20 +71,18 @@ std::string format_sentinel(const SemVer& version) {
 }
 
 SentinelReading FileSentinelStore::read(const std::filesystem::path& sentinel) const {
-    std::string contents;
+    std::optional<RegularFileContents> contents;
     try {
-        contents = read_regular_file(sentinel, kMaxSentinelBytes);
-    } catch (const std::system_error& error) {
-        if (error.code() == std::errc::no_such_file_or_directory) {
-            return SentinelAbsent{};
-        }
-        return SentinelUnusable{error.what()};
+        contents = read_regular_file_if_present(sentinel, kMaxSentinelBytes);
     } catch (const std::exception& error) {
         return SentinelUnusable{error.what()};
     }
-    SentinelReading reading = parse_sentinel(contents);
+    if (!contents) {
+        return SentinelAbsent{};
+    }
+    SentinelReading reading = parse_sentinel(contents->bytes);
     if (auto* recorded = std::get_if<SentinelRecorded>(&reading)) {
-        recorded->generation = file_generation(sentinel);
+        recorded->generation = file_generation(contents->status);
     }
     return reading;
 }
