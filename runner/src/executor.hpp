@@ -7,6 +7,7 @@
 
 #include "reporter.hpp"
 #include "selection.hpp"
+#include "test_launcher.hpp"
 #include "test_result.hpp"
 #include "time_limits.hpp"
 
@@ -14,6 +15,8 @@ namespace vctest {
 
 struct ExecutionSettings {
     std::size_t threads = 1;
+    // Without capture, tests write straight to the streams the report goes
+    // to, so the report is flushed before each test starts.
     bool capture = true;
     bool fail_fast = false;
     // With --ensure-time: a passing test over its critical time fails.
@@ -21,10 +24,11 @@ struct ExecutionSettings {
     std::chrono::milliseconds long_running_after = std::chrono::seconds(60);
 };
 
-// Runs the selected tests, each on its own worker thread named after it, at
-// most `threads` at once, and reports every event from the calling thread.
-// The tally's filtered_out is left for the caller.
+// Starts the selected tests through `launcher` in selection order, at most
+// `threads` at once, and reports every event from the calling thread; the
+// reporter is flushed whenever this has to wait for a test for more than a
+// few microseconds. The tally's filtered_out is left for the caller.
 RunTally execute_tests(std::span<const SelectedTest> tests, const ExecutionSettings& settings,
-                       Reporter& reporter);
+                       TestLauncher& launcher, Reporter& reporter);
 
 }  // namespace vctest

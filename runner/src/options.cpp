@@ -68,6 +68,9 @@ const std::array option_table{
     OptionEntry{{"shuffle-seed", '\0', true}, "SEED",
                 "Run tests in random order; seed the random number\n"
                 "generator with SEED"},
+    OptionEntry{{"process-per-test"}, {},
+                "Run each test in its own child process of this\n"
+                "executable, at most n_threads at once"},
 };
 
 constexpr std::string_view help_explanation = R"(
@@ -88,6 +91,10 @@ the tests are run in parallel.
 All tests have their standard output and standard error captured by default.
 This can be overridden with the --no-capture flag or setting the
 VCTEST_NOCAPTURE environment variable to a value other than "0".
+
+With --process-per-test, each test runs in a child process of its own, which
+captures its output at the descriptor level; a test that crashes fails alone,
+with the signal named, and the run goes on.
 
 How tests are marked in the source (in each test's descriptor):
     VCTEST_INTEGRATION_TEST(name)
@@ -224,6 +231,7 @@ std::variant<HelpRequested, RunOptions> parse_options(std::span<const std::strin
     options.list = parsed.has("list");
     options.no_capture = parsed.has("no-capture") || parsed.has("nocapture");
     options.show_output = parsed.has("show-output");
+    options.process_per_test = parsed.has("process-per-test");
     return options;
 }
 

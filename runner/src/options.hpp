@@ -39,6 +39,7 @@ struct RunOptions {
     ReportFormat format = ReportFormat::pretty;
     bool show_output = false;
     std::optional<std::string> logfile;
+    bool process_per_test = false;
 };
 
 struct HelpRequested {};

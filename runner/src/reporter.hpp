@@ -20,6 +20,11 @@ public:
     virtual void test_finished(const TestResult& result) = 0;
     virtual void test_running_long(const TestDescriptor& test) = 0;
     virtual void run_finished(const RunTally& tally) = 0;
+
+    // The runner is about to wait for running tests, or to start one that
+    // writes straight to the standard streams: what was reported so far must
+    // reach its destination now.
+    virtual void flush() {}
 };
 
 }  // namespace vctest

@@ -10,30 +10,33 @@
 
 namespace vctest {
 
+void ReporterGroup::note_write_error() {
+    if (!out_ && !write_error_) write_error_ = errno;
+}
+
 void ReporterGroup::flush() {
     out_.flush();
-    // Read right after the failing write, before anything else touches errno.
-    if (!out_ && !write_error_) write_error_ = errno;
+    note_write_error();
 }
 
 void ReporterGroup::run_started(const RunStart& start) {
     for (const auto& reporter : reporters_) reporter->run_started(start);
-    flush();
+    note_write_error();
 }
 
 void ReporterGroup::test_started(const TestDescriptor& test) {
     for (const auto& reporter : reporters_) reporter->test_started(test);
-    flush();
+    note_write_error();
 }
 
 void ReporterGroup::test_finished(const TestResult& result) {
     for (const auto& reporter : reporters_) reporter->test_finished(result);
-    flush();
+    note_write_error();
 }
 
 void ReporterGroup::test_running_long(const TestDescriptor& test) {
     for (const auto& reporter : reporters_) reporter->test_running_long(test);
-    flush();
+    note_write_error();
 }
 
 void ReporterGroup::run_finished(const RunTally& tally) {

@@ -14,8 +14,9 @@ namespace vctest {
 // Passes every event on to each of its reporters in turn.
 class ReporterGroup final : public Reporter {
 public:
-    // Flushes `out` after every event: reports go out as they happen, and the
-    // one-thread line must show before its test runs.
+    // Writes to `out` go out on flush(): the executor flushes before it waits
+    // for a test, so a busy run of short tests costs few writes while a
+    // reported line still shows as soon as the run has to wait.
     ReporterGroup(std::vector<std::unique_ptr<Reporter>> reporters, std::ostream& out)
         : reporters_(std::move(reporters)), out_(out) {}
 
@@ -24,12 +25,15 @@ public:
     void test_finished(const TestResult& result) override;
     void test_running_long(const TestDescriptor& test) override;
     void run_finished(const RunTally& tally) override;
+    void flush() override;
 
     // The errno of the first failed write to `out`, 0 when its cause is unknown.
     std::optional<int> write_error() const noexcept { return write_error_; }
 
 private:
-    void flush();
+    // Notes the first failed write, right after it, before anything else can
+    // touch errno.
+    void note_write_error();
 
     std::vector<std::unique_ptr<Reporter>> reporters_;
     std::ostream& out_;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,14 +12,17 @@
 
 #include <unistd.h>
 
+#include "child_test.hpp"
 #include "command_line.hpp"
 #include "environment.hpp"
 #include "executor.hpp"
 #include "list_output.hpp"
 #include "options.hpp"
 #include "output_capture.hpp"
+#include "process_launcher.hpp"
 #include "reporter_group.hpp"
 #include "selection.hpp"
+#include "worker_pool.hpp"
 
 namespace vctest {
 namespace {
@@ -54,7 +58,8 @@ SelectionRules selection_rules(const RunOptions& options, const EnvironmentLooku
     return rules;
 }
 
-int run_tests(const RunOptions& options, const EnvironmentLookup& environment, Registry registry) {
+int run_tests(const RunOptions& options, const EnvironmentLookup& environment, Registry registry,
+              std::string_view program) {
     const SelectionRules rules = selection_rules(options, environment);
     const std::vector<SelectedTest> selected = select_tests(registry, rules);
 
@@ -66,14 +71,15 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
 
     ExecutionSettings execution;
     execution.threads = thread_count(options, environment);
-    execution.capture = capture_enabled(options, environment);
+    const bool capture = capture_enabled(options, environment);
+    execution.capture = capture;
     execution.fail_fast = options.fail_fast;
     const bool timing = options.report_time || options.ensure_time;
     const TimeLimits limits = timing ? time_limits(environment) : TimeLimits{};
     if (options.ensure_time) execution.ensure_time = limits;
 
     ReportStyle style;
-    style.colour = colour_enabled(options.colour, execution.capture,
+    style.colour = colour_enabled(options.colour, capture,
                                   terminal_facts(environment, isatty(STDOUT_FILENO) == 1));
     style.show_output = options.show_output;
     style.show_time = timing;
@@ -92,10 +98,21 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
 
     RunTally tally;
     {
+        // --force-run-in-process means what it says, whatever else is asked.
+        const bool process_per_test = options.process_per_test && !options.force_run_in_process;
+        // Child processes capture at the descriptor level, tests in this
+        // process through the streams; the streams are restored only after
+        // the workers have stopped.
         std::optional<CapturingStreams> capturing;
-        if (execution.capture) capturing.emplace();
+        if (capture && !process_per_test) capturing.emplace();
+        std::unique_ptr<TestLauncher> launcher;
+        if (process_per_test) {
+            launcher = std::make_unique<ProcessLauncher>(std::string(program), capture);
+        } else {
+            launcher = std::make_unique<WorkerPool>(capture);
+        }
         reporters.run_started(RunStart{selected.size(), rules.shuffle_seed});
-        tally = execute_tests(selected, execution, reporters);
+        tally = execute_tests(selected, execution, *launcher, reporters);
         tally.filtered_out = registry.size() - selected.size();
         reporters.run_finished(tally);
     }
@@ -107,6 +124,8 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
 }  // namespace
 
 int run_main(int argc, const char* const* argv, Registry registry) {
+    if (const std::optional<int> status = run_requested_child_test(registry)) return *status;
+
     const std::string_view program = argc > 0 && argv[0] != nullptr ? argv[0] : "...";
     std::vector<std::string_view> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -121,7 +140,7 @@ int run_main(int argc, const char* const* argv, Registry registry) {
         }
         const RunOptions& options = std::get<RunOptions>(parsed);
         if (options.logfile) std::cout << "warning: `--logfile` is deprecated" << std::flush;
-        return run_tests(options, environment, registry);
+        return run_tests(options, environment, registry, program);
     } catch (const std::exception& error) {
         // UsageError above all; also a worker thread that cannot start.
         std::cout.flush();

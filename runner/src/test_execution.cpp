@@ -8,11 +8,19 @@
 
 #include <vctest/check.hpp>
 
+#include <pthread.h>
+
 #include "output_capture.hpp"
 #include "stop_report.hpp"
 
 namespace vctest {
 namespace {
+
+// pthread names hold at most 15 bytes.
+void name_current_thread(std::string_view name) {
+    const std::string truncated(name.substr(0, 15));
+    pthread_setname_np(pthread_self(), truncated.c_str());
+}
 
 struct Stop {
     std::string message;
@@ -56,6 +64,7 @@ Verdict judge(const ExpectedFailure& expected, const std::optional<std::string>&
 }
 
 TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number) {
+    name_current_thread(test.name);
     TestResult result;
     result.test = &test;
     std::optional<ThreadCapture> thread_capture;

@@ -6,8 +6,8 @@
 
 namespace vctest {
 
-// Runs one test body on the calling thread and judges it against the test's
-// expected failure. With `capture`, what the body writes to the standard
+// Runs one test body on the calling thread, named after the test while it
+// runs, and judges it against the test's expected failure. With `capture`, what the body writes to the standard
 // streams, and its stop report, land in the result; without it they go
 // straight through.
 TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number);

@@ -99,6 +99,12 @@ TEST(Options, DefaultsWithoutArguments) {
     EXPECT_FALSE(options.no_capture);
     EXPECT_FALSE(options.benchmarks_only);
     EXPECT_FALSE(options.unstable);
+    EXPECT_FALSE(options.process_per_test);
+}
+
+TEST(Options, ProcessPerTestNeedsNoExperimentalOptions) {
+    EXPECT_TRUE(run_options({"--process-per-test"}).process_per_test);
+    EXPECT_TRUE(run_options({"--process-per-test", "--no-capture", "--test-threads", "2", "--list"}).process_per_test);
 }
 
 TEST(Options, QuietMeansTerseUnlessAFormatIsGiven) {
@@ -151,7 +157,7 @@ TEST(HelpText, StartsWithUsageAndListsOptionsInTableOrder) {
         "--bench", "--list", "--fail-fast", "-h, --help", "--logfile PATH", "--no-capture",
         "--test-threads n_threads", "--skip FILTER", "-q, --quiet", "--exact", "--color auto|always|never",
         "--format pretty|terse|json|junit", "--show-output", "-Z unstable-options", "--report-time",
-        "--ensure-time", "--shuffle ", "--shuffle-seed SEED"};
+        "--ensure-time", "--shuffle ", "--shuffle-seed SEED", "--process-per-test"};
     std::size_t at = 0;
     for (const std::string_view entry : order) {
         const std::size_t found = help.find(entry, at);

@@ -22,7 +22,11 @@ public:
         events.push_back("running long " + std::string(test.name));
     }
     void run_finished(const RunTally&) override { events.emplace_back("run finished"); }
+    void flush() override {
+        if (record_flushes) events.emplace_back("flush");
+    }
 
+    bool record_flushes = false;
     std::vector<std::string> events;
     std::vector<TestResult> results;
 };

@@ -1,0 +1,145 @@
+#include "process_launcher.hpp"
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "child_protocol.hpp"
+
+extern char** environ;
+
+namespace vctest {
+namespace {
+
+constexpr const char* self_executable = "/proc/self/exe";
+
+bool is_protocol_variable(std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return name == child_test_name_variable || name == child_thread_number_variable;
+}
+
+std::string variable(std::string_view name, std::string_view value) {
+    std::string entry(name);
+    entry += '=';
+    entry += value;
+    return entry;
+}
+
+// Milliseconds until `deadline`, rounded up so a wait never ends early; -1
+// for no deadline.
+int poll_timeout(std::optional<TestLauncher::Clock::time_point> deadline) {
+    if (!deadline) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - TestLauncher::Clock::now());
+    if (left.count() <= 0) return 0;
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
+}
+
+}  // namespace
+
+ProcessLauncher::ProcessLauncher(std::string program, bool capture) : program_(std::move(program)), capture_(capture) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!is_protocol_variable(*entry)) environment_.emplace_back(*entry);
+    }
+}
+
+void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsigned thread_number) {
+    Pipe result = Pipe::create();
+    Pipe output;
+    std::vector<SpawnedProcess::Redirection> redirections;
+    if (capture_) {
+        output = Pipe::create();
+        redirections.push_back({output.write_end.get(), STDOUT_FILENO});
+        redirections.push_back({output.write_end.get(), STDERR_FILENO});
+    }
+    redirections.push_back({result.write_end.get(), child_result_fd});
+
+    // The command line names the test the way one would run it alone, so a
+    // process listing shows which test a child runs; the child itself goes by
+    // the variables.
+    std::string name(test.name);
+    std::array<std::string, 3> arguments{program_, "--exact", name};
+    std::array<char*, 4> argv{arguments[0].data(), arguments[1].data(), arguments[2].data(), nullptr};
+    std::array<std::string, 2> protocol{variable(child_test_name_variable, name),
+                                        variable(child_thread_number_variable, std::to_string(thread_number))};
+    std::vector<char*> envp;
+    envp.reserve(environment_.size() + protocol.size() + 1);
+    for (std::string& entry : environment_) envp.push_back(entry.data());
+    for (std::string& entry : protocol) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::string what = "the process of test " + name;
+    SpawnedProcess process =
+        SpawnedProcess::spawn(self_executable, argv.data(), envp.data(), redirections, what.c_str());
+    const auto started = Clock::now();
+    result.read_end.set_non_blocking();
+    if (capture_) output.read_end.set_non_blocking();
+    children_.push_back(Child{index, &test, started, std::move(process), std::move(output.read_end),
+                              std::move(result.read_end), {}, {}});
+}
+
+void ProcessLauncher::take_finished(std::vector<Finished>& finished) {
+    if (!children_.empty()) poll_children(0, finished);
+}
+
+void ProcessLauncher::wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
+                                    const std::function<void()>& before_sleeping) {
+    const std::size_t before = finished.size();
+    take_finished(finished);
+    if (finished.size() != before || children_.empty()) return;
+    before_sleeping();
+    while (finished.size() == before) {
+        if (poll_children(poll_timeout(deadline), finished)) return;
+    }
+}
+
+bool ProcessLauncher::poll_children(int timeout_ms, std::vector<Finished>& finished) {
+    // Per child: its pidfd, then its result pipe and output pipe while open.
+    std::vector<pollfd>& polled = polled_;
+    polled.clear();
+    for (const Child& child : children_) {
+        polled.push_back(pollfd{child.process.pidfd(), POLLIN, 0});
+        polled.push_back(pollfd{child.result.get(), POLLIN, 0});
+        polled.push_back(pollfd{child.output.get(), POLLIN, 0});
+    }
+    int ready = 0;
+    do {
+        ready = ::poll(polled.data(), polled.size(), timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) throw std::system_error(errno, std::generic_category(), "cannot watch the test processes");
+    if (ready == 0) return true;
+
+    auto child = children_.begin();
+    for (std::size_t at = 0; at < polled.size(); at += 3) {
+        if (polled[at + 1].revents != 0) child->result.read_available(child->record);
+        if (polled[at + 2].revents != 0) child->output.read_available(child->captured);
+        if (polled[at].revents != 0) {
+            finished.push_back(end_child(*child));
+            child = children_.erase(child);
+        } else {
+            ++child;
+        }
+    }
+    return false;
+}
+
+TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
+    const int wait_status = child.process.reap();
+    // Everything the child wrote is in the pipes now; a process it left
+    // behind may hold them open, so take what is there instead of waiting
+    // for the end.
+    child.result.read_available(child.record);
+    child.output.read_available(child.captured);
+
+    const ChildReport report = judge_child_end(ChildEnd{wait_status, std::move(child.record), Clock::now() - child.started});
+    TestResult result;
+    result.test = child.test;
+    result.outcome = report.outcome;
+    result.message = report.message;
+    result.captured_output = std::move(child.captured);
+    result.exec_time = report.exec_time;
+    return Finished{child.index, std::move(result)};
+}
+
+}  // namespace vctest

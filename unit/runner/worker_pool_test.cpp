@@ -1,0 +1,107 @@
+// Worker threads: captured output stays with its test while tests run side
+// by side, threads are named after their test, and a run never uses more
+// threads than tests at once.
+
+#include "worker_pool.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+#include "executor.hpp"
+#include "fake_tests.hpp"
+#include "output_capture.hpp"
+#include "recording_reporter.hpp"
+
+namespace vctest {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::fake_test;
+using testing::RecordingReporter;
+
+std::vector<SelectedTest> run_all(std::span<const TestDescriptor> tests) {
+    std::vector<SelectedTest> selected;
+    for (const TestDescriptor& test : tests) selected.push_back(SelectedTest{&test, false});
+    return selected;
+}
+
+RunTally run_on_workers(std::span<const TestDescriptor> tests, std::size_t threads, RecordingReporter& reporter) {
+    ExecutionSettings settings;
+    settings.threads = threads;
+    const CapturingStreams capturing;
+    WorkerPool pool(true);
+    return execute_tests(run_all(tests), settings, pool, reporter);
+}
+
+// Bodies that write to both streams while their neighbours do the same.
+std::atomic<int> writers_inside{0};
+template <char Letter>
+void write_letters() {
+    ++writers_inside;
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (writers_inside.load() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    for (int i = 0; i < 200; ++i) {
+        std::cout << Letter;
+        std::cerr << Letter << std::flush;
+    }
+}
+
+TEST(WorkerPool, ParallelTestsCaptureOnlyTheirOwnOutput) {
+    writers_inside = 0;
+    const std::array tests{fake_test("writer_a", &write_letters<'a'>), fake_test("writer_b", &write_letters<'b'>),
+                           fake_test("writer_c", &write_letters<'c'>), fake_test("writer_d", &write_letters<'d'>)};
+    RecordingReporter reporter;
+    run_on_workers(tests, 4, reporter);
+    ASSERT_EQ(reporter.results.size(), 4u);
+    EXPECT_EQ(writers_inside.load(), 4);
+    for (const TestResult& result : reporter.results) {
+        EXPECT_EQ(result.captured_output, std::string(400, result.test->name.back())) << result.test->name;
+    }
+}
+
+std::string observed_thread_name;
+void records_thread_name() {
+    std::array<char, 32> name{};
+    pthread_getname_np(pthread_self(), name.data(), name.size());
+    observed_thread_name = name.data();
+}
+
+TEST(WorkerPool, WorkerThreadsAreNamedAfterTheirTestTruncatedTo15Bytes) {
+    const std::array tests{fake_test("a_rather_long_test_name", &records_thread_name)};
+    RecordingReporter reporter;
+    run_on_workers(tests, 1, reporter);
+    EXPECT_EQ(observed_thread_name, "a_rather_long_t");
+}
+
+std::mutex threads_mutex;
+std::set<std::thread::id> threads_seen;
+void records_thread() {
+    const std::lock_guard lock(threads_mutex);
+    threads_seen.insert(std::this_thread::get_id());
+}
+
+TEST(WorkerPool, NeverUsesMoreThreadsThanTestsAtOnce) {
+    threads_seen.clear();
+    std::vector<TestDescriptor> tests(300, fake_test("quick", &records_thread));
+    RecordingReporter reporter;
+    const RunTally tally = run_on_workers(tests, 3, reporter);
+    EXPECT_EQ(tally.passed, 300u);
+    EXPECT_GE(threads_seen.size(), 1u);
+    EXPECT_LE(threads_seen.size(), 3u);
+    EXPECT_FALSE(threads_seen.contains(std::this_thread::get_id())) << "tests run on worker threads";
+}
+
+}  // namespace
+}  // namespace vctest
