@@ -26,8 +26,8 @@ struct RunOutcome {
 };
 
 // Starts the program with posix_spawn and reaps it with wait4; the wall time
-// spans exactly those two calls. Throws std::system_error when the program
-// cannot be started or waited for.
+// spans the start and the wait, not the building of the command. Throws
+// std::system_error when the program cannot be started or waited for.
 RunOutcome run_timed(const Invocation& invocation);
 
 // Runs the program and throws std::runtime_error naming `what` unless it

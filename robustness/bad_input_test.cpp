@@ -1,6 +1,6 @@
 // Whatever the user's machine holds, hook-idle exits 0, prints nothing on standard
 // output, loses no queued row, and says in one note what it skipped.
-#include "child_process.hpp"
+#include "child_run.hpp"
 #include "outcome_checks.hpp"
 #include "sandbox.hpp"
 #include "spool_file.hpp"
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <vc_process/errno_error.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -93,7 +94,7 @@ std::string with_crlf(std::string_view text) {
 void make_fifo(const fs::path& path) {
     fs::remove(path);
     if (::mkfifo(path.c_str(), 0644) != 0) {
-        throw_errno("cannot create FIFO " + path.string());
+        vc_process::throw_errno("cannot create FIFO " + path.string());
     }
 }
 

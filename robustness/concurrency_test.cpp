@@ -1,14 +1,14 @@
 // Claude Code starts hooks in parallel, so hook-idle races itself and version-remind.
-#include "child_process.hpp"
+#include "child_run.hpp"
 #include "outcome_checks.hpp"
 #include "sandbox.hpp"
 #include "spool_file.hpp"
-#include "unique_fd.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <gtest/gtest.h>
+#include <vc_process/file_descriptor.hpp>
 
 #include <chrono>
 #include <exception>
@@ -29,10 +29,10 @@ constexpr int kRemindRounds = 3;
 // reading its input until the latch opens and every feeder sends the document.
 std::vector<ChildOutcome> run_at_once(const std::vector<std::vector<std::string>>& argvs,
                                       const Environment& environment, const std::vector<std::string_view>& inputs) {
-    std::vector<ChildProcess> children;
+    std::vector<vc_process::ChildProcess> children;
     children.reserve(argvs.size());
     for (const auto& argv : argvs) {
-        children.emplace_back(argv, environment);
+        children.push_back(start_child(argv, environment));
     }
     std::vector<ChildOutcome> outcomes(children.size());
     std::vector<std::exception_ptr> failures(children.size());
@@ -44,7 +44,7 @@ std::vector<ChildOutcome> run_at_once(const std::vector<std::vector<std::string>
                 feeders.emplace_back([&, i] {
                     start.arrive_and_wait();
                     try {
-                        outcomes[i] = children[i].communicate(inputs.at(i));
+                        outcomes[i] = finish_child(children[i], inputs.at(i));
                     } catch (...) {
                         failures[i] = std::current_exception();
                     }
@@ -202,7 +202,7 @@ TEST(StuckNeighbour, HoldingTheToolLockMakesARunGiveUpAndTheNextTurnCatchUp) {
     const Sandbox sandbox;
     sandbox.lay_out_mismatch();
     {
-        const UniqueFd lock(::open(sandbox.lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        const vc_process::FileDescriptor lock(::open(sandbox.lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_TRUE(lock.is_open());
         ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
 

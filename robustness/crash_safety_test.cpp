@@ -1,6 +1,6 @@
 // The host kills the hook when the session ends, at any moment. Whatever moment the
 // SIGKILL hits, the files stay sound, and the next turn yields the notice exactly once.
-#include "child_process.hpp"
+#include "child_run.hpp"
 #include "outcome_checks.hpp"
 #include "sandbox.hpp"
 #include "spool_file.hpp"
@@ -161,15 +161,15 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
             seed_foreign_row(sandbox.spool());
         }
 
-        ChildProcess child(vesk_argv({"hook-idle"}), sandbox.environment());
-        child.close_input_after(kSessionDocument);
+        vc_process::ChildProcess child = start_child(vesk_argv({"hook-idle"}), sandbox.environment());
+        close_input_after(child, kSessionDocument);
         if (trigger == KillTrigger::random_delay) {
             std::this_thread::sleep_for(delay);
         } else {
             static_cast<void>(wait_until_child_opens(child.pid(), watched_name(trigger)));
         }
         child.send_signal(SIGKILL);
-        const auto killed = child.communicate();
+        const auto killed = finish_child(child);
 
         auto& by_trigger = figures.by_trigger.at(static_cast<std::size_t>(trigger));
         ++figures.tries;
@@ -245,11 +245,11 @@ TEST(KilledVersionRemind, LeavesTheOldOrTheNewSentinelWholeAndTheNextRemindWorks
         const Sandbox sandbox;
         write_file(sandbox.sentinel(), old_sentinel);
 
-        ChildProcess child(vesk_argv({"version-remind", "2.0.0"}), sandbox.environment());
-        child.close_input_after({});
+        vc_process::ChildProcess child = start_child(vesk_argv({"version-remind", "2.0.0"}), sandbox.environment());
+        close_input_after(child, {});
         std::this_thread::sleep_for(delay);
         child.send_signal(SIGKILL);
-        if (child.communicate().signal == SIGKILL) {
+        if (finish_child(child).signal == SIGKILL) {
             ++landed;
         }
 

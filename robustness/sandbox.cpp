@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <vc_process/errno_error.hpp>
+#include <vc_process/file_descriptor.hpp>
+
 #ifndef VESK_EXECUTABLE
 #error "the build must define VESK_EXECUTABLE"
 #endif
@@ -26,50 +29,35 @@ std::string perch_record(std::string_view perch_id, std::string_view session_id)
 }
 
 void write_file(const std::filesystem::path& path, std::string_view contents) {
-    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    vc_process::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file.is_open()) {
-        throw_errno("cannot create " + path.string());
+        vc_process::throw_errno("cannot create " + path.string());
     }
-    while (!contents.empty()) {
-        const ssize_t written = ::write(file.get(), contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_errno("cannot write " + path.string());
-        }
-        contents.remove_prefix(static_cast<std::size_t>(written));
+    try {
+        file.write_all(contents);
+    } catch (const std::system_error& error) {
+        throw std::system_error(error.code(), "cannot write " + path.string());
     }
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     // O_NONBLOCK: a FIFO planted at the path must not hang the test.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    vc_process::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!file.is_open() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    std::string contents;
-    std::array<char, 64 * 1024> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return contents;
-        }
-        contents.append(buffer.data(), static_cast<std::size_t>(got));
+    try {
+        return file.read_to_end();
+    } catch (const std::system_error&) {
+        return std::nullopt;
     }
 }
 
 Sandbox::Sandbox() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vesk-robustness-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw_errno("cannot create a sandbox directory from " + pattern);
+        vc_process::throw_errno("cannot create a sandbox directory from " + pattern);
     }
     root_ = pattern;
 }
@@ -128,8 +116,8 @@ std::vector<std::string> vesk_argv(std::vector<std::string> arguments) {
 
 ChildOutcome run_vesk(const std::vector<std::string>& arguments, const Environment& environment,
                       std::string_view input, ClosedStreams closed) {
-    ChildProcess child(vesk_argv(arguments), environment, closed);
-    return child.communicate(input);
+    vc_process::ChildProcess child = start_child(vesk_argv(arguments), environment, closed);
+    return finish_child(child, input);
 }
 
 }  // namespace robustness

@@ -2,7 +2,7 @@
 
 #include "changelog_texts.hpp"
 
-#include "child_process.hpp"
+#include "child_run.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -6,9 +6,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <vc_process/file_descriptor.hpp>
 #include <vctest/check.hpp>
-
-#include "posix_fd.hpp"
 
 namespace version_changelog {
 
@@ -29,7 +28,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes,
                 std::source_location where) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) fail_with_os_error("cannot create", path, errno, where);
-    FileDescriptor file(fd);
+    vc_process::FileDescriptor file(fd);
     try {
         file.write_all(bytes);
     } catch (const std::system_error& error) {
@@ -40,7 +39,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes,
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    FileDescriptor file(fd);
+    vc_process::FileDescriptor file(fd);
     try {
         return file.read_to_end();
     } catch (const std::system_error&) {

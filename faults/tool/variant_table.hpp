@@ -1,491 +1,83 @@
 #pragma once
 
 // The variants of vesk, one function each. A variant executable is variant_main.cpp built
-// with VESK_VARIANT naming one of them, so it holds exactly that variant and nothing
-// decides at run time. Fault variants carry one fault each; benign variants differ from
+// with VESK_VARIANT naming one of them, so it runs exactly that variant and nothing
+// decides at run time. The bodies are compiled once, in variant_table.cpp. Fault variants carry one fault each; benign variants differ from
 // the real tool only where its contract leaves a choice. The names match the table in
 // faults/CMakeLists.txt and the expectations of fault_check.
 
-#include "benign_collaborators.hpp"
-#include "faulty_hook_inputs.hpp"
-#include "faulty_notice_renderers.hpp"
-#include "faulty_sentinel_stores.hpp"
-#include "faulty_spools.hpp"
-#include "faulty_step_counters.hpp"
-#include "process_facts.hpp"
-#include "run_memory.hpp"
-#include "variant_support.hpp"
-
-#include "vesk/atomic_file.hpp"
-#include "vesk/environment.hpp"
-#include "vesk/exit_codes.hpp"
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <iostream>
-#include <memory>
-#include <string>
-#include <vector>
-
-namespace vesk_faults {
-
-// The real command line with the notice text edited.
-inline int run_with_edited_notice(int argc, char** argv, std::vector<TextEdit> edits) {
-    return run_with(argc, argv, [&edits](vesk::Components& c) {
-        c.notice_renderer = std::make_unique<EditingRenderer>(std::move(c.notice_renderer), std::move(edits));
-    });
-}
-
-// The real command line with `placeholder` left in the notice, unsubstituted.
-inline int run_with_placeholder_left(int argc, char** argv, const std::string& placeholder) {
-    return run_with_edited_notice(argc, argv, {{"</kvr-version-changelog>", placeholder + "\n</kvr-version-changelog>"}});
-}
-
-}  // namespace vesk_faults
-
 namespace vesk_faults::variants {
 
-using vesk::Components;
-using vesk::HookOutcome;
-
-// Where the notice travels
-
-inline int notice_on_stdout(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) { c.spool = std::make_unique<NoticeEchoingSpool>(std::move(c.spool)); });
-}
-
-inline int notice_printed_not_spooled(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) { c.spool = std::make_unique<NoticePrintingSpool>(); });
-}
-
-inline int stdout_noise(int argc, char** argv) {
-    if (is_command(argc, argv, "hook-idle", 0)) write_all(STDOUT_FILENO, "vesk: idle turn checked\n");
-    return run_as_built(argc, argv);
-}
-
-inline int spool_at_wrong_path(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) { c.spool = std::make_unique<MisplacedSpool>(std::move(c.spool)); });
-}
-
-inline int wrong_row_kind(int argc, char** argv) {
-    return run_with(argc, argv,
-                    [](Components& c) { c.spool = std::make_unique<MislabellingSpool>(std::move(c.spool)); });
-}
-
-inline int second_version_change_row(int argc, char** argv) {
-    return run_with(argc, argv,
-                    [](Components& c) { c.spool = std::make_unique<DuplicatingSpool>(std::move(c.spool)); });
-}
-
-inline int notice_to_psyche_perch(int argc, char** argv) {
-    return run_with(argc, argv,
-                    [](Components& c) { c.spool = std::make_unique<PsycheRedirectingSpool>(std::move(c.spool)); });
-}
-
-inline int companion_after_emission_psyche(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.spool = std::make_unique<MarkerLeavingSpool>(std::move(c.spool), MarkerLeavingSpool::Where::psyche_perch);
-    });
-}
-
-inline int companion_after_emission_live(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.spool = std::make_unique<MarkerLeavingSpool>(std::move(c.spool), MarkerLeavingSpool::Where::live_perch);
-    });
-}
-
-// Exit codes of the hook
-
-inline int emission_exits_2(int argc, char** argv) {
-    return run_hook_with_exit_codes(argc, argv, [](HookOutcome outcome) { return outcome == HookOutcome::emitted ? 2 : 0; });
-}
-
-inline int quiet_outcomes_exit_1(int argc, char** argv) {
-    return run_hook_with_exit_codes(argc, argv, [](HookOutcome outcome) { return outcome == HookOutcome::emitted ? 0 : 1; });
-}
-
-// First install
-
-inline int first_install_on_stdout(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::no_sentinel,
-                                                                WriteFault::announce_on_stdout);
-    });
-}
-
-inline int first_install_enqueues(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelReadFault>(std::move(c.sentinel_store), When::no_sentinel,
-                                                               ReadFault::pretend_version_zero);
-    });
-}
-
-inline int first_install_skips_sentinel(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store =
-            std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::no_sentinel, WriteFault::skip);
-    });
-}
-
-inline int override_ignored(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.environment = std::make_unique<HidingEnvironment>(std::move(c.environment), "KVR_OVERRIDE_PKG_VERSION");
-    });
-}
-
-// Step count
-
-inline int step_count_zero(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) { c.step_counter = std::make_unique<FixedStepCounter>(0); });
-}
-
-inline int step_count_no_floor(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) { c.step_counter = std::make_unique<UnflooredStepCounter>(); });
-}
-
-inline int step_count_one_too_many(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.step_counter =
-            std::make_unique<OffByOneStepCounter>(std::move(c.step_counter), OffByOneStepCounter::Direction::one_more);
-    });
-}
-
-inline int step_count_one_too_few(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.step_counter =
-            std::make_unique<OffByOneStepCounter>(std::move(c.step_counter), OffByOneStepCounter::Direction::one_less);
-    });
-}
-
-inline int step_count_rendered_twice(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        auto memory = std::make_shared<RunMemory>();
-        c.step_counter = std::make_unique<UnflooredRememberingStepCounter>(std::move(c.step_counter), memory);
-        c.notice_renderer = std::make_unique<UnflooredStepCountRenderer>(std::move(c.notice_renderer), memory);
-    });
-}
-
-// The sentinel after an emission and at an equal version
-
-inline int sentinel_kept_after_emission(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        auto memory = std::make_shared<RunMemory>();
-        c.spool = std::make_unique<RememberingSpool>(std::move(c.spool), memory);
-        c.sentinel_store = std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::after_notice,
-                                                                WriteFault::skip, memory);
-    });
-}
-
-inline int sentinel_removed_after_emission(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        auto memory = std::make_shared<RunMemory>();
-        c.spool = std::make_unique<RememberingSpool>(std::move(c.spool), memory);
-        c.sentinel_store = std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::after_notice,
-                                                                WriteFault::remove, memory);
-    });
-}
-
-inline int equal_version_reemits(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelReadFault>(std::move(c.sentinel_store), When::current_sentinel,
-                                                               ReadFault::pretend_version_zero);
-    });
-}
-
-inline int equal_version_rewrites_sentinel(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelReadFault>(std::move(c.sentinel_store), When::current_sentinel,
-                                                               ReadFault::rewrite_with_line_end);
-    });
-}
-
-// Suppression: the echo-commune guard, a missing perch, stop_hook_active
-
-inline int echo_commune_guard_ignored(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.environment = std::make_unique<HidingEnvironment>(std::move(c.environment), "VESK_ECHO_COMMUNE");
-    });
-}
-
-inline int echo_commune_guard_checked_late(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.environment = std::make_unique<HidingEnvironment>(std::move(c.environment), "VESK_ECHO_COMMUNE");
-        c.spool = std::make_unique<LateGuardSpool>(std::move(c.spool), [] {
-            const auto value = vesk::ProcessEnvironment{}.get("VESK_ECHO_COMMUNE");
-            return value && !value->empty() && *value != "0";
-        });
-    });
-}
-
-inline int no_perch_enqueues_elsewhere(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.hook_input_parser = std::make_unique<SessionlessInputParser>(std::move(c.hook_input_parser));
-        c.perch_resolver = std::make_unique<FallbackPerchResolver>(std::move(c.perch_resolver));
-    });
-}
-
-inline int no_perch_touches_sentinel(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.hook_input_parser = std::make_unique<SessionlessInputParser>(std::move(c.hook_input_parser));
-        c.perch_resolver = std::make_unique<RecordingWithoutPerchResolver>(std::move(c.perch_resolver));
-    });
-}
-
-inline int stop_hook_active_ignored(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.hook_input_parser = std::make_unique<StopFlagDroppingParser>(std::move(c.hook_input_parser), nullptr);
-    });
-}
-
-inline int stop_hook_active_checked_late(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        auto memory = std::make_shared<RunMemory>();
-        c.hook_input_parser = std::make_unique<StopFlagDroppingParser>(std::move(c.hook_input_parser), memory);
-        c.spool = std::make_unique<LateGuardSpool>(std::move(c.spool), [memory] { return memory->stop_hook_active; });
-    });
-}
-
-// Malformed sentinels: both kinds, or only the one that is not JSON
-
-inline int malformed_sentinel_emits(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelReadFault>(std::move(c.sentinel_store), When::unusable_sentinel,
-                                                               ReadFault::pretend_version_zero);
-    });
-}
-
-inline int malformed_sentinel_echoed(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelReadFault>(std::move(c.sentinel_store), When::unusable_sentinel,
-                                                               ReadFault::echo_on_stdout);
-    });
-}
-
-inline int malformed_sentinel_left_unrewritten(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store =
-            std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::unusable_sentinel, WriteFault::skip);
-    });
-}
-
-inline int malformed_sentinel_deleted(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::unusable_sentinel,
-                                                                WriteFault::remove);
-    });
-}
-
-inline int malformed_sentinel_keeps_garbage(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::unusable_sentinel,
-                                                                WriteFault::keep_old_text);
-    });
-}
-
-inline int malformed_json_sentinel_emits(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelReadFault>(std::move(c.sentinel_store), When::non_json_sentinel,
-                                                               ReadFault::pretend_version_zero);
-    });
-}
-
-inline int malformed_json_sentinel_echoed(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelReadFault>(std::move(c.sentinel_store), When::non_json_sentinel,
-                                                               ReadFault::echo_on_stdout);
-    });
-}
-
-inline int malformed_json_sentinel_left_unrewritten(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store =
-            std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::non_json_sentinel, WriteFault::skip);
-    });
-}
-
-// The notice text
-
-inline int init_signoff_event_upper(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv,
-                         {{"</kvr-version-changelog>", "<EVENT TYPE=\"INIT_SIGNOFF\"/>\n</kvr-version-changelog>"}});
-}
-
-inline int init_signoff_event_lower(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv,
-                         {{"</kvr-version-changelog>", "<event type=\"init_signoff\"/>\n</kvr-version-changelog>"}});
-}
-
-inline int envelope_tag_renamed(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv, {{"<kvr-version-changelog>", "<kvr-version-change>"}});
-}
-
-inline int closing_tag_missing(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv, {{"</kvr-version-changelog>", ""}});
-}
-
-inline int versions_swapped(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.notice_renderer = std::make_unique<SwappingRenderer>(std::move(c.notice_renderer));
-    });
-}
-
-inline int plugin_root_expanded(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv, {{"$CLAUDE_PLUGIN_ROOT", places_of_process().plugin_root.string()}});
-}
-
-inline int answer_options_unquoted(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv,
-                         {{"\"Yes, full changelog\"", "Yes, full changelog"},
-                          {"\"Yes, highlights only\"", "Yes, highlights only"},
-                          {"\"Skip\"", "Skip"}});
-}
-
-inline int highlights_option_renamed(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv, {{"\"Yes, highlights only\"", "\"Yes, just the highlights\""}});
-}
-
-inline int skip_option_unquoted(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv, {{"\"Skip\"", "Skip"}});
-}
-
-inline int read_instruction_reworded(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv,
-                         {{"read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md", "open $CLAUDE_PLUGIN_ROOT/CHANGELOG.md"}});
-}
-
-inline int placeholder_old(int argc, char** argv) { return run_with_placeholder_left(argc, argv, "{old}"); }
-inline int placeholder_new(int argc, char** argv) { return run_with_placeholder_left(argc, argv, "{new}"); }
-inline int placeholder_step_count(int argc, char** argv) { return run_with_placeholder_left(argc, argv, "{step_count}"); }
-inline int placeholder_old_date(int argc, char** argv) { return run_with_placeholder_left(argc, argv, "{old_date}"); }
-inline int placeholder_new_date(int argc, char** argv) { return run_with_placeholder_left(argc, argv, "{new_date}"); }
-
-// version-remind
-
-inline int rollback_refused(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store =
-            std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::newer_sentinel, WriteFault::refuse);
-    });
-}
-
-inline int rollback_silently_ignored(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store =
-            std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::newer_sentinel, WriteFault::skip);
-    });
-}
-
-inline int rollback_clears_sentinel(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store =
-            std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::newer_sentinel, WriteFault::remove);
-    });
-}
-
-inline int rollback_blank_after_colon(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<SentinelWriteFault>(std::move(c.sentinel_store), When::newer_sentinel,
-                                                                WriteFault::spaced_format);
-    });
-}
-
-inline int missing_arg_exits_0(int argc, char** argv) {
-    const int code = run_as_built(argc, argv);
-    return is_command(argc, argv, "version-remind", 0) ? vesk::exit_code::success : code;
-}
-
-inline int missing_arg_prints_nothing(int argc, char** argv) {
-    if (!is_command(argc, argv, "version-remind", 0)) return run_as_built(argc, argv);
-    const CerrCapture swallowed;
-    return run_as_built(argc, argv);
-}
-
-inline int non_semver_exits_2(int argc, char** argv) {
-    const int code = run_as_built(argc, argv);
-    return code == vesk::exit_code::invalid_version ? vesk::exit_code::usage : code;
-}
-
-inline int non_semver_accepted(int argc, char** argv) {
-    if (!is_command(argc, argv, "version-remind", 1) || vesk::SemVer::parse(argv[2])) return run_as_built(argc, argv);
-    const vesk::Places places = places_of_process();
-    std::filesystem::create_directories(places.product_home);
-    vesk::replace_file_atomically(places.sentinel(), std::string(R"({"version":")") + argv[2] + R"("})");
-    return vesk::exit_code::success;
-}
-
-inline int error_text_without_semver(int argc, char** argv) {
-    int code = 0;
-    std::string errors;
-    {
-        const CerrCapture captured;
-        code = run_as_built(argc, argv);
-        errors = captured.text();
-    }
-    std::cerr << without_semver(errors) << std::flush;
-    return code;
-}
-
-inline int sentinel_written_before_validation(int argc, char** argv) {
-    if (is_command(argc, argv, "version-remind", 1)) {
-        const vesk::Places places = places_of_process();
-        std::filesystem::create_directories(places.product_home);
-        vesk::replace_file_atomically(places.sentinel(), std::string(R"({"version":")") + argv[2] + R"("})");
-    }
-    return run_as_built(argc, argv);
-}
-
-// Benign: choices the contract leaves to the tool
-
-inline int stderr_chatter(int argc, char** argv) {
-    // More than a pipe holds, with a byte that is not UTF-8, before the command says anything.
-    std::string chatter;
-    for (int line = 0; line < 4096; ++line) chatter += "vesk: diagnostic line " + std::to_string(line) + " \xff\n";
-    write_all(STDERR_FILENO, chatter);
-    return run_as_built(argc, argv);
-}
-
-inline int stdout_blanks(int argc, char** argv) {
-    // Only white space: ASCII blanks and line ends, NO-BREAK SPACE, EM SPACE, LINE SEPARATOR
-    // and IDEOGRAPHIC SPACE, more of it than a pipe holds.
-    std::string blanks;
-    for (int line = 0; line < 8192; ++line) blanks += " \t\r\n\u00a0\u2003\u2028\u3000\n";
-    write_all(STDOUT_FILENO, blanks);
-    return run_as_built(argc, argv);
-}
-
-inline int other_row_kinds(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.spool = std::make_unique<ChattySpool>(std::move(c.spool));
-        c.companion = std::make_unique<ChattyCompanion>(std::move(c.companion));
-    });
-}
-
-inline int wal_spool(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) { c.spool = std::make_unique<WalSpool>(std::move(c.spool)); });
-}
-
-inline int sentinel_extra_keys(int argc, char** argv) {
-    return run_with(argc, argv, [](Components& c) {
-        c.sentinel_store = std::make_unique<AnnotatingSentinelStore>(std::move(c.sentinel_store));
-    });
-}
-
-inline int veskery_extras(int argc, char** argv) {
-    if (is_command(argc, argv, "hook-idle", 0)) lay_out_veskery_extras(places_of_process());
-    return run_as_built(argc, argv);
-}
-
-inline int remind_usage_exit_64(int argc, char** argv) {
-    const int code = run_as_built(argc, argv);
-    if (code == vesk::exit_code::success && is_command(argc, argv, "version-remind", 1)) {
-        write_all(STDOUT_FILENO, std::string("recorded ") + argv[2] + "\n");
-    }
-    return code == vesk::exit_code::usage ? 64 : code;
-}
-
-inline int notice_reworded(int argc, char** argv) {
-    return run_with_edited_notice(argc, argv, {{"Before you continue with anything else, ask", "First ask"}});
-}
+int notice_on_stdout(int argc, char** argv);
+int notice_printed_not_spooled(int argc, char** argv);
+int stdout_noise(int argc, char** argv);
+int spool_at_wrong_path(int argc, char** argv);
+int wrong_row_kind(int argc, char** argv);
+int second_version_change_row(int argc, char** argv);
+int notice_to_psyche_perch(int argc, char** argv);
+int companion_after_emission_psyche(int argc, char** argv);
+int companion_after_emission_live(int argc, char** argv);
+int emission_exits_2(int argc, char** argv);
+int quiet_outcomes_exit_1(int argc, char** argv);
+int first_install_on_stdout(int argc, char** argv);
+int first_install_enqueues(int argc, char** argv);
+int first_install_skips_sentinel(int argc, char** argv);
+int override_ignored(int argc, char** argv);
+int step_count_zero(int argc, char** argv);
+int step_count_no_floor(int argc, char** argv);
+int step_count_one_too_many(int argc, char** argv);
+int step_count_one_too_few(int argc, char** argv);
+int step_count_rendered_twice(int argc, char** argv);
+int sentinel_kept_after_emission(int argc, char** argv);
+int sentinel_removed_after_emission(int argc, char** argv);
+int equal_version_reemits(int argc, char** argv);
+int equal_version_rewrites_sentinel(int argc, char** argv);
+int echo_commune_guard_ignored(int argc, char** argv);
+int echo_commune_guard_checked_late(int argc, char** argv);
+int no_perch_enqueues_elsewhere(int argc, char** argv);
+int no_perch_touches_sentinel(int argc, char** argv);
+int stop_hook_active_ignored(int argc, char** argv);
+int stop_hook_active_checked_late(int argc, char** argv);
+int malformed_sentinel_emits(int argc, char** argv);
+int malformed_sentinel_echoed(int argc, char** argv);
+int malformed_sentinel_left_unrewritten(int argc, char** argv);
+int malformed_sentinel_deleted(int argc, char** argv);
+int malformed_sentinel_keeps_garbage(int argc, char** argv);
+int malformed_json_sentinel_emits(int argc, char** argv);
+int malformed_json_sentinel_echoed(int argc, char** argv);
+int malformed_json_sentinel_left_unrewritten(int argc, char** argv);
+int init_signoff_event_upper(int argc, char** argv);
+int init_signoff_event_lower(int argc, char** argv);
+int envelope_tag_renamed(int argc, char** argv);
+int closing_tag_missing(int argc, char** argv);
+int versions_swapped(int argc, char** argv);
+int plugin_root_expanded(int argc, char** argv);
+int answer_options_unquoted(int argc, char** argv);
+int highlights_option_renamed(int argc, char** argv);
+int skip_option_unquoted(int argc, char** argv);
+int read_instruction_reworded(int argc, char** argv);
+int placeholder_old(int argc, char** argv);
+int placeholder_new(int argc, char** argv);
+int placeholder_step_count(int argc, char** argv);
+int placeholder_old_date(int argc, char** argv);
+int placeholder_new_date(int argc, char** argv);
+int rollback_refused(int argc, char** argv);
+int rollback_silently_ignored(int argc, char** argv);
+int rollback_clears_sentinel(int argc, char** argv);
+int rollback_blank_after_colon(int argc, char** argv);
+int missing_arg_exits_0(int argc, char** argv);
+int missing_arg_prints_nothing(int argc, char** argv);
+int non_semver_exits_2(int argc, char** argv);
+int non_semver_accepted(int argc, char** argv);
+int error_text_without_semver(int argc, char** argv);
+int sentinel_written_before_validation(int argc, char** argv);
+int stderr_chatter(int argc, char** argv);
+int stdout_blanks(int argc, char** argv);
+int other_row_kinds(int argc, char** argv);
+int wal_spool(int argc, char** argv);
+int sentinel_extra_keys(int argc, char** argv);
+int veskery_extras(int argc, char** argv);
+int remind_usage_exit_64(int argc, char** argv);
+int notice_reworded(int argc, char** argv);
 
 }  // namespace vesk_faults::variants

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-namespace version_changelog {
+namespace vc_process {
 
 // An owned file descriptor: move-only, closed on destruction. Errors are
 // std::system_error carrying errno.
@@ -16,27 +16,22 @@ public:
     FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() noexcept;
+    ~FileDescriptor() noexcept { reset(); }
 
-    int get() const noexcept { return fd_; }
-    bool is_open() const noexcept { return fd_ >= 0; }
-    void close();
+    [[nodiscard]] int get() const noexcept { return fd_; }
+    [[nodiscard]] bool is_open() const noexcept { return fd_ >= 0; }
+    // Closes the descriptor now; nothing to report, as Linux releases it even
+    // when close fails.
+    void reset() noexcept;
 
+    void set_non_blocking();
     // Writes every byte, retrying on interruption and short writes.
     void write_all(std::string_view bytes);
     // Reads until end of file.
-    std::string read_to_end();
+    [[nodiscard]] std::string read_to_end();
 
 private:
     int fd_ = -1;
 };
 
-// Both ends of a pipe, opened close-on-exec.
-struct Pipe {
-    FileDescriptor read_end;
-    FileDescriptor write_end;
-
-    static Pipe create();
-};
-
-}  // namespace version_changelog
+}  // namespace vc_process

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vc_process {
+
+// What one standard stream of a child is connected to.
+class ChildStream {
+public:
+    enum class Kind { inherited, closed, pipe, descriptor, file };
+
+    // This process's own stream, passed on.
+    static ChildStream inherit() noexcept { return ChildStream(Kind::inherited); }
+    // No stream at all, as a careless host may start a program.
+    static ChildStream closed() noexcept { return ChildStream(Kind::closed); }
+    // A pipe to this process, which keeps the other end (ChildProcess::input() etc.).
+    static ChildStream pipe() noexcept { return ChildStream(Kind::pipe); }
+    // A descriptor of this process, duplicated for the child; it stays the caller's.
+    static ChildStream from(int fd) noexcept { return ChildStream(Kind::descriptor, fd); }
+    // `path`, opened by the child as it starts: read-only as its input,
+    // write-only as an output. A relative path is taken from this process's
+    // working directory.
+    static ChildStream file(std::filesystem::path path) { return ChildStream(Kind::file, -1, std::move(path)); }
+
+    [[nodiscard]] Kind kind() const noexcept { return kind_; }
+    [[nodiscard]] int fd() const noexcept { return fd_; }
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    explicit ChildStream(Kind kind, int fd = -1, std::filesystem::path path = {})
+        : kind_(kind), fd_(fd), path_(std::move(path)) {}
+
+    Kind kind_;
+    int fd_;
+    std::filesystem::path path_;
+};
+
+// A program to start, without a shell.
+struct Command {
+    std::filesystem::path executable{};
+    std::vector<std::string> arguments{};    // after argv[0], which is the executable's path
+    std::vector<std::string> environment{};  // "NAME=value": exactly what the program sees
+    ChildStream input = ChildStream::inherit();
+    ChildStream output = ChildStream::inherit();
+    ChildStream errors = ChildStream::inherit();
+    std::optional<std::filesystem::path> working_directory{};  // when not this process's
+    // The child leads a new process group, so killing it ends what it started too.
+    bool own_process_group = false;
+};
+
+}  // namespace vc_process

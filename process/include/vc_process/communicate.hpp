@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vc_process/child_process.hpp"
+#include "vc_process/wait_status.hpp"
+
+namespace vc_process {
+
+struct Communication {
+    WaitStatus status;
+    std::string stdout_bytes;
+    std::string stderr_bytes;
+    bool timed_out = false;  // killed at the deadline
+};
+
+// Runs the child to completion through the pipes it was started with (any of
+// them may be missing): the calling thread writes `input` and drains stdout
+// and stderr at the same time, serving each pipe as it becomes ready (poll),
+// so neither a child that fills an output before it reads its input nor one
+// that reads its input late can stall the run. The input is closed after its
+// last byte, at once when it is empty; a child that closes its input early
+// just gets no more of it. A read error ends that output with nothing
+// captured. Then waits for the child. A child still running at the deadline
+// (or its group, when it leads one) is killed; what it wrote before counts.
+// Throws std::system_error when the pipes cannot be watched or the child
+// cannot be waited for.
+Communication communicate(ChildProcess& child, std::string_view input = {},
+                          std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+
+}  // namespace vc_process

@@ -1,0 +1,201 @@
+#include "vc_process/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+// glibc 2.36 declares pidfd_open without C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "deadline.hpp"
+#include "vc_process/errno_error.hpp"
+#include "vc_process/pipe.hpp"
+
+namespace vc_process {
+namespace {
+
+void check(int error, const std::string& what) {
+    if (error != 0) throw std::system_error(error, std::generic_category(), what);
+}
+
+// posix_spawn's file actions and attributes, destroyed on every path.
+class SpawnSetup {
+public:
+    explicit SpawnSetup(const std::string& name) {
+        check(posix_spawn_file_actions_init(&actions), "cannot set up the standard streams of " + name);
+        if (const int error = posix_spawnattr_init(&attributes)) {
+            posix_spawn_file_actions_destroy(&actions);
+            check(error, "cannot set up the signals of " + name);
+        }
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+};
+
+std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The two ends of the pipe for one standard stream of the child; neither is
+// open for a stream that is no pipe.
+struct StreamEnds {
+    FileDescriptor this_process;
+    FileDescriptor child;
+};
+
+// Sets up descriptor `target` of the child as `stream` says.
+StreamEnds attach(posix_spawn_file_actions_t& actions, const ChildStream& stream, int target,
+                  const std::string& name) {
+    const std::string what = "cannot set up the standard streams of " + name;
+    switch (stream.kind()) {
+        case ChildStream::Kind::inherited:
+            return {};
+        case ChildStream::Kind::closed:
+            check(posix_spawn_file_actions_addclose(&actions, target), what);
+            return {};
+        case ChildStream::Kind::descriptor:
+            check(posix_spawn_file_actions_adddup2(&actions, stream.fd(), target), what);
+            return {};
+        case ChildStream::Kind::file:
+            check(posix_spawn_file_actions_addopen(&actions, target, stream.path().c_str(),
+                                                   target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0),
+                  what);
+            return {};
+        case ChildStream::Kind::pipe:
+            break;
+    }
+    Pipe pipe = Pipe::create();
+    StreamEnds ends = target == STDIN_FILENO ? StreamEnds{std::move(pipe.write_end), std::move(pipe.read_end)}
+                                             : StreamEnds{std::move(pipe.read_end), std::move(pipe.write_end)};
+    check(posix_spawn_file_actions_adddup2(&actions, ends.child.get(), target), what);
+    return ends;
+}
+
+}  // namespace
+
+ChildProcess ChildProcess::spawn(const Command& command) {
+    std::string name = command.executable.string();
+    SpawnSetup setup(name);
+    // The child's ends close when this returns: by then the child has its own copies.
+    StreamEnds input = attach(setup.actions, command.input, STDIN_FILENO, name);
+    StreamEnds output = attach(setup.actions, command.output, STDOUT_FILENO, name);
+    StreamEnds errors = attach(setup.actions, command.errors, STDERR_FILENO, name);
+    if (command.working_directory) {
+        check(posix_spawn_file_actions_addchdir_np(&setup.actions, command.working_directory->c_str()),
+              "cannot set up the working directory of " + name);
+    }
+
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    const std::string signals = "cannot set up the signals of " + name;
+    check(posix_spawnattr_setsigmask(&setup.attributes, &none), signals);
+    check(posix_spawnattr_setsigdefault(&setup.attributes, &all), signals);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (command.own_process_group) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        check(posix_spawnattr_setpgroup(&setup.attributes, 0), "cannot set up the process group of " + name);
+    }
+    check(posix_spawnattr_setflags(&setup.attributes, flags), signals);
+
+    std::vector<std::string> argument_texts{name};
+    argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
+    const auto argv = pointers_to(argument_texts);
+    const auto envp = pointers_to(command.environment);
+    pid_t pid = 0;
+    check(posix_spawn(&pid, command.executable.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                      envp.data()),
+          "cannot start " + name);
+    ChildProcess child(pid, std::move(name), command.own_process_group);
+    child.input_ = std::move(input.this_process);
+    child.output_ = std::move(output.this_process);
+    child.errors_ = std::move(errors.this_process);
+    return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      name_(std::move(other.name_)),
+      own_group_(other.own_group_),
+      input_(std::move(other.input_)),
+      output_(std::move(other.output_)),
+      errors_(std::move(other.errors_)) {}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ <= 0) return;
+    kill();
+    int ignored = 0;
+    while (::waitpid(pid_, &ignored, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void ChildProcess::send_signal(int signal) const {
+    if (pid_ <= 0) throw std::system_error(ESRCH, std::generic_category(), "cannot signal " + name_);
+    if (::kill(pid_, signal) != 0) throw_errno("cannot signal " + name_);
+}
+
+void ChildProcess::kill() noexcept {
+    if (pid_ > 0) ::kill(own_group_ ? -pid_ : pid_, SIGKILL);
+}
+
+int ChildProcess::reap(rusage* usage) {
+    if (pid_ <= 0) throw std::system_error(ECHILD, std::generic_category(), "cannot wait for " + name_);
+    int status = 0;
+    while (::wait4(pid_, &status, 0, usage) < 0) {
+        if (errno != EINTR) throw_errno("cannot wait for " + name_);
+    }
+    pid_ = -1;
+    return status;
+}
+
+WaitStatus ChildProcess::wait() {
+    return WaitStatus(reap(nullptr));
+}
+
+UsageWait ChildProcess::wait_with_usage() {
+    rusage usage{};
+    const int status = reap(&usage);
+    return UsageWait{WaitStatus(status), usage};
+}
+
+DeadlineWait ChildProcess::wait_or_kill(std::chrono::steady_clock::time_point deadline) {
+    if (pid_ <= 0) throw std::system_error(ECHILD, std::generic_category(), "cannot wait for " + name_);
+    const FileDescriptor ended(pidfd_open(pid_, 0));
+    if (!ended.is_open()) throw_errno("cannot watch " + name_);
+    for (;;) {
+        const int timeout = milliseconds_until(deadline);
+        pollfd watched{ended.get(), POLLIN, 0};
+        const int ready = ::poll(&watched, 1, timeout);
+        if (ready > 0) return DeadlineWait{wait(), false};
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw_errno("cannot watch " + name_);
+        }
+        if (timeout == 0) break;
+    }
+    kill();
+    return DeadlineWait{wait(), true};
+}
+
+}  // namespace vc_process

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <vc_process/child_process.hpp>
+
+namespace robustness {
+
+// The child's whole environment, by name; nothing of the parent's leaks in.
+using Environment = std::map<std::string, std::string>;
+
+struct ChildOutcome {
+    std::optional<int> exit_code;  // absent when a signal ended the child
+    std::optional<int> signal;     // the signal that ended it
+    std::string out;
+    std::string err;
+    bool timed_out = false;  // killed because it outlived the time limit
+};
+
+// Output streams the child starts without, as a careless host may start a hook.
+struct ClosedStreams {
+    bool out = false;
+    bool err = false;
+};
+
+// Starts argv[0] (no shell) with exactly `environment`; the standard streams are
+// pipes to this process unless closed.
+[[nodiscard]] vc_process::ChildProcess start_child(const std::vector<std::string>& argv,
+                                                   const Environment& environment, ClosedStreams closed = {});
+
+// Writes all of `input` and closes the child's standard input, blocking until the
+// pipe took it: for inputs that fit the pipe, so the child can start at once. A child
+// that closed its input early gets none of the rest.
+void close_input_after(vc_process::ChildProcess& child, std::string_view input);
+
+// Feeds `input` (if standard input is still open) while draining both outputs, then
+// closes standard input and waits for the exit. A child that stops reading early
+// simply gets the rest of its input discarded; one that is still running after
+// `limit` is killed, so a hanging child cannot hang the test.
+ChildOutcome finish_child(vc_process::ChildProcess& child, std::string_view input = {},
+                          std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+}  // namespace robustness

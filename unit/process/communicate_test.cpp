@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <vc_process/child_process.hpp>
+#include <vc_process/communicate.hpp>
+
+#include "probes.hpp"
+
+namespace vc_process::testing {
+namespace {
+
+using std::chrono::steady_clock;
+
+constexpr std::size_t kMiB = 1 << 20;
+
+Communication communicate_with(const Command& command, std::string_view input = {}) {
+    ChildProcess child = ChildProcess::spawn(command);
+    return communicate(child, input, steady_clock::now() + std::chrono::seconds(30));
+}
+
+TEST(Communicate, FeedsTheInputWhileBothOutputsFill) {
+    const std::string input(3 * kMiB, 'i');
+    const Communication run = communicate_with(child_probe({"flood", std::to_string(2 * kMiB)}), input);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status.exit_code(), 0);
+    EXPECT_EQ(run.stdout_bytes, std::string(2 * kMiB, 'x') + input);
+    EXPECT_EQ(run.stderr_bytes, std::string(2 * kMiB, 'x'));
+}
+
+TEST(Communicate, EmptyInputIsEndOfInputAtOnce) {
+    const Communication run = communicate_with(child_probe({"echo-stdin"}));
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status.exit_code(), 0);
+    EXPECT_EQ(run.stdout_bytes, "");
+}
+
+TEST(Communicate, ChildThatClosesItsInputEarlyIsNoFailure) {
+    const Communication run = communicate_with(child_probe({"close-stdin"}), std::string(4 * kMiB, 'i'));
+    EXPECT_EQ(run.status.exit_code(), 0);
+    EXPECT_EQ(run.stdout_bytes, "closed");
+}
+
+TEST(Communicate, StreamsThatAreNoPipesAreLeftAlone) {
+    Command command = process_probe({"streams"});
+    command.output = ChildStream::closed();
+    const Communication run = communicate_with(command, "unread input");
+    EXPECT_EQ(run.status.exit_code(), 1 | 4);
+    EXPECT_EQ(run.stderr_bytes, "");
+}
+
+class PastTheDeadline : public ::testing::TestWithParam<bool> {};
+
+// With its outputs open the child holds up the draining, with them closed the
+// wait; either way the deadline ends it.
+TEST_P(PastTheDeadline, ChildIsKilled) {
+    Command command = process_probe({"sleep", "10000"});
+    if (!GetParam()) command.output = command.errors = ChildStream::closed();
+    ChildProcess child = ChildProcess::spawn(command);
+    const auto started = steady_clock::now();
+    const Communication run = communicate(child, "input", started + std::chrono::milliseconds(200));
+    EXPECT_TRUE(run.timed_out);
+    EXPECT_EQ(run.status.signal(), SIGKILL);
+    EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PastTheDeadline, ::testing::Bool(),
+                         [](const auto& case_info) { return case_info.param ? "outputs_open" : "outputs_closed"; });
+
+// Dead, or a zombie nobody reaps in this container, within a few seconds.
+bool ends_soon(const std::string& pid) {
+    const auto give_up = steady_clock::now() + std::chrono::seconds(5);
+    while (steady_clock::now() < give_up) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(Communicate, DeadlineEndsTheWholeGroupOfAGroupLeaderAndKeepsWhatItWrote) {
+    Command command = process_probe({"grandchild"});
+    command.own_process_group = true;
+    ChildProcess child = ChildProcess::spawn(command);
+    const Communication run = communicate(child, {}, steady_clock::now() + std::chrono::milliseconds(500));
+    EXPECT_TRUE(run.timed_out);
+    EXPECT_EQ(run.status.signal(), SIGKILL);
+    ASSERT_TRUE(run.stdout_bytes.ends_with("\n")) << "the grandchild's pid: " << run.stdout_bytes;
+    EXPECT_TRUE(ends_soon(run.stdout_bytes.substr(0, run.stdout_bytes.size() - 1)));
+}
+
+}  // namespace
+}  // namespace vc_process::testing
