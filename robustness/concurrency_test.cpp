@@ -195,6 +195,29 @@ TEST(HookRunsRacingAVersionRemind, EndInAStateSomeSerialOrderGives) {
     }
 }
 
+// A run that meets a held lock exits 0 with blank stdout within bounded time,
+// names the lock it waited for in its notes and leaves the old version recorded.
+void expect_run_gives_up_quietly(const Sandbox& sandbox, std::string_view held) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
+    const auto waited = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_TRUE(is_blank(outcome.out));
+    EXPECT_LT(waited, std::chrono::seconds(15));
+    EXPECT_NE(outcome.err.find(held), std::string::npos) << outcome.err;
+    EXPECT_TRUE(are_hook_notes(outcome.err));
+    EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kOldVersion));
+}
+
+// Once the lock is free, the next turn queues the one notice and records the version.
+void expect_next_turn_catches_up(const Sandbox& sandbox) {
+    const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_EQ(version_change_rows(sandbox.spool()).size(), 1U);
+    EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kCurrentVersion));
+}
+
 // Another process that keeps the tool's lock (a run stopped in a debugger, a hung
 // disk) must not hang the host: the run gives up in bounded time and the next turn
 // catches up.
@@ -206,22 +229,10 @@ TEST(StuckNeighbour, HoldingTheToolLockMakesARunGiveUpAndTheNextTurnCatchUp) {
         ASSERT_TRUE(lock.is_open());
         ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
 
-        const auto started = std::chrono::steady_clock::now();
-        const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
-        const auto waited = std::chrono::steady_clock::now() - started;
-
-        EXPECT_EQ(outcome.exit_code, 0);
-        EXPECT_TRUE(is_blank(outcome.out));
-        EXPECT_LT(waited, std::chrono::seconds(15));
-        EXPECT_NE(outcome.err.find(".vesk.lock"), std::string::npos) << outcome.err;
-        EXPECT_TRUE(are_hook_notes(outcome.err));
-        EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kOldVersion));
+        expect_run_gives_up_quietly(sandbox, ".vesk.lock");
         EXPECT_TRUE(version_change_rows(sandbox.spool()).empty());
     }
-    const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-    EXPECT_EQ(version_change_rows(sandbox.spool()).size(), 1U);
-    EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kCurrentVersion));
+    expect_next_turn_catches_up(sandbox);
 }
 
 TEST(StuckNeighbour, HoldingTheSpoolWriteLockKeepsTheOldVersionForTheNextTurn) {
@@ -231,23 +242,11 @@ TEST(StuckNeighbour, HoldingTheSpoolWriteLockKeepsTheOldVersionForTheNextTurn) {
     {
         const SpoolWriteLock busy(sandbox.spool());
 
-        const auto started = std::chrono::steady_clock::now();
-        const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
-        const auto waited = std::chrono::steady_clock::now() - started;
-
-        EXPECT_EQ(outcome.exit_code, 0);
-        EXPECT_TRUE(is_blank(outcome.out));
-        EXPECT_LT(waited, std::chrono::seconds(15));
-        EXPECT_NE(outcome.err.find("spool.db"), std::string::npos) << outcome.err;
-        EXPECT_TRUE(are_hook_notes(outcome.err));
-        EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kOldVersion));
+        expect_run_gives_up_quietly(sandbox, "spool.db");
     }
     EXPECT_TRUE(version_change_rows(sandbox.spool()).empty());
-    const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-    EXPECT_EQ(version_change_rows(sandbox.spool()).size(), 1U);
+    expect_next_turn_catches_up(sandbox);
     EXPECT_TRUE(holds_foreign_row(sandbox.spool()));
-    EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kCurrentVersion));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_tests.hpp"
+#include "report_events.hpp"
 
 namespace vctest {
 namespace {
@@ -18,23 +19,11 @@ const TestDescriptor beta = fake_test("beta");
 const TestDescriptor gamma = fake_test("gamma");
 
 TestResult result(const TestDescriptor& test, TestOutcome outcome, std::string output = {}, std::string message = {}) {
-    TestResult finished;
-    finished.test = &test;
-    finished.outcome = outcome;
-    finished.captured_output = std::move(output);
-    finished.message = std::move(message);
-    if (outcome != TestOutcome::ignored) finished.exec_time = 1234ms;
-    return finished;
+    return testing::finished_test(test, outcome, 1234ms, std::move(output), std::move(message));
 }
 
 RunTally tally(std::size_t passed, std::size_t failed, std::size_t ignored, std::size_t filtered_out) {
-    RunTally counts;
-    counts.passed = passed;
-    counts.failed = failed;
-    counts.ignored = ignored;
-    counts.filtered_out = filtered_out;
-    counts.elapsed = 2345ms;
-    return counts;
+    return testing::run_tally(passed, failed, ignored, filtered_out, 2345ms);
 }
 
 TEST(PrettyReporter, ManyThreadsPrintWholeLinesAsTestsFinish) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_tests.hpp"
+#include "report_events.hpp"
 #include "json_reporter.hpp"
 #include "junit_reporter.hpp"
 #include "logfile_writer.hpp"
@@ -23,23 +24,11 @@ const TestDescriptor beta = fake_test("beta");
 const TestDescriptor gamma = fake_test("gamma");
 
 TestResult result(const TestDescriptor& test, TestOutcome outcome, std::string output = {}, std::string message = {}) {
-    TestResult finished;
-    finished.test = &test;
-    finished.outcome = outcome;
-    finished.captured_output = std::move(output);
-    finished.message = std::move(message);
-    if (outcome != TestOutcome::ignored) finished.exec_time = 1500ms;
-    return finished;
+    return testing::finished_test(test, outcome, 1500ms, std::move(output), std::move(message));
 }
 
 RunTally tally(std::size_t passed, std::size_t failed, std::size_t ignored) {
-    RunTally counts;
-    counts.passed = passed;
-    counts.failed = failed;
-    counts.ignored = ignored;
-    counts.filtered_out = 3;
-    counts.elapsed = 250ms;
-    return counts;
+    return testing::run_tally(passed, failed, ignored, 3, 250ms);
 }
 
 TEST(TerseReporter, OneCharacterPerResultAndProgressAfterEvery88) {
