@@ -7,32 +7,6 @@
 
 namespace golden {
 
-// An open file descriptor, closed when its owner ends. Move-only.
-class UniqueFd {
-public:
-    UniqueFd() noexcept = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-
-    int get() const noexcept { return fd_; }
-    int release() noexcept;
-    void reset() noexcept;
-
-private:
-    int fd_ = -1;
-};
-
-// Both ends of a pipe, close-on-exec.
-struct Pipe {
-    Pipe();
-    UniqueFd read_end;
-    UniqueFd write_end;
-};
-
 struct ChildRequest {
     std::string executable;
     // argv, program name first.

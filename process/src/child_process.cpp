@@ -100,6 +100,10 @@ ChildProcess ChildProcess::spawn(const Command& command) {
     StreamEnds input = attach(setup.actions, command.input, STDIN_FILENO, name);
     StreamEnds output = attach(setup.actions, command.output, STDOUT_FILENO, name);
     StreamEnds errors = attach(setup.actions, command.errors, STDERR_FILENO, name);
+    for (const PassedDescriptor& passed : command.passed_descriptors) {
+        check(posix_spawn_file_actions_adddup2(&setup.actions, passed.fd, passed.target),
+              "cannot set up the descriptors of " + name);
+    }
     if (command.working_directory) {
         check(posix_spawn_file_actions_addchdir_np(&setup.actions, command.working_directory->c_str()),
               "cannot set up the working directory of " + name);
@@ -119,7 +123,7 @@ ChildProcess ChildProcess::spawn(const Command& command) {
     }
     check(posix_spawnattr_setflags(&setup.attributes, flags), signals);
 
-    std::vector<std::string> argument_texts{name};
+    std::vector<std::string> argument_texts{command.program_name.value_or(name)};
     argument_texts.insert(argument_texts.end(), command.arguments.begin(), command.arguments.end());
     const auto argv = pointers_to(argument_texts);
     const auto envp = pointers_to(command.environment);
@@ -148,6 +152,13 @@ ChildProcess::~ChildProcess() {
     int ignored = 0;
     while (::waitpid(pid_, &ignored, 0) < 0 && errno == EINTR) {
     }
+}
+
+FileDescriptor ChildProcess::watch() const {
+    if (pid_ <= 0) throw std::system_error(ECHILD, std::generic_category(), "cannot watch " + name_);
+    FileDescriptor ended(pidfd_open(pid_, 0));
+    if (!ended.is_open()) throw_errno("cannot watch " + name_);
+    return ended;
 }
 
 void ChildProcess::send_signal(int signal) const {
@@ -181,8 +192,7 @@ UsageWait ChildProcess::wait_with_usage() {
 
 DeadlineWait ChildProcess::wait_or_kill(std::chrono::steady_clock::time_point deadline) {
     if (pid_ <= 0) throw std::system_error(ECHILD, std::generic_category(), "cannot wait for " + name_);
-    const FileDescriptor ended(pidfd_open(pid_, 0));
-    if (!ended.is_open()) throw_errno("cannot watch " + name_);
+    const FileDescriptor ended = watch();
     for (;;) {
         const int timeout = milliseconds_until(deadline);
         pollfd watched{ended.get(), POLLIN, 0};

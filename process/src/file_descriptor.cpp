@@ -52,4 +52,24 @@ std::string FileDescriptor::read_to_end() {
     }
 }
 
+void FileDescriptor::read_available(std::string& out) {
+    std::array<char, 65536> buffer;
+    while (fd_ >= 0) {
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+        if (got > 0) {
+            out.append(buffer.data(), static_cast<std::size_t>(got));
+            // A short read emptied the pipe; save the call that would say so.
+            if (static_cast<std::size_t>(got) < buffer.size()) return;
+        } else if (got == 0) {
+            reset();
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return;
+        } else {
+            throw_errno("cannot read file");
+        }
+    }
+}
+
 }  // namespace vc_process

@@ -9,9 +9,10 @@
 
 #include <fcntl.h>
 
+#include <vc_process/file_descriptor.hpp>
+
 #include "child_protocol.hpp"
 #include "number_parsing.hpp"
-#include "posix_fd.hpp"
 #include "test_execution.hpp"
 
 namespace vctest {
@@ -66,10 +67,11 @@ std::optional<int> run_requested_child_test(Registry registry) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const TestResult result = execute_test(*test, false, static_cast<unsigned>(*thread_number.value));
     try {
-        write_all(child_result_fd, encode_child_report(ChildReport{result.outcome, result.message,
-                                                                   result.exec_time.value_or(std::chrono::nanoseconds(0))}));
+        vc_process::FileDescriptor result_pipe(child_result_fd);
+        result_pipe.write_all(encode_child_report(
+            ChildReport{result.outcome, result.message, result.exec_time.value_or(std::chrono::nanoseconds(0))}));
     } catch (const std::system_error& error) {
-        return refuse("cannot report the result of " + *name + ": " + error.what());
+        return refuse("cannot report the result of " + *name + ": cannot write to a pipe: " + error.code().message());
     }
     return 0;
 }

@@ -1,12 +1,13 @@
 #include "process_launcher.hpp"
 
-#include <array>
 #include <cerrno>
 #include <system_error>
 
-#include <unistd.h>
+#include <vc_process/command.hpp>
+#include <vc_process/pipe.hpp>
 
 #include "child_protocol.hpp"
+#include "high_descriptors.hpp"
 
 extern char** environ;
 
@@ -36,6 +37,22 @@ int poll_timeout(std::optional<TestLauncher::Clock::time_point> deadline) {
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
 }
 
+vc_process::ChildProcess spawn(const vc_process::Command& command, const std::string& what) {
+    try {
+        return vc_process::ChildProcess::spawn(command);
+    } catch (const std::system_error& error) {
+        throw std::system_error(error.code(), "cannot start " + what);
+    }
+}
+
+vc_process::FileDescriptor watch(const vc_process::ChildProcess& process, const std::string& what) {
+    try {
+        return above_standard_streams(process.watch());
+    } catch (const std::system_error& error) {
+        throw std::system_error(error.code(), "cannot watch " + what);
+    }
+}
+
 }  // namespace
 
 ProcessLauncher::ProcessLauncher(std::string program, bool capture) : program_(std::move(program)), capture_(capture) {
@@ -45,38 +62,31 @@ ProcessLauncher::ProcessLauncher(std::string program, bool capture) : program_(s
 }
 
 void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsigned thread_number) {
-    Pipe result = Pipe::create();
-    Pipe output;
-    std::vector<SpawnedProcess::Redirection> redirections;
-    if (capture_) {
-        output = Pipe::create();
-        redirections.push_back({output.write_end.get(), STDOUT_FILENO});
-        redirections.push_back({output.write_end.get(), STDERR_FILENO});
-    }
-    redirections.push_back({result.write_end.get(), child_result_fd});
-
+    vc_process::Pipe result = pipe_above_standard_streams();
+    vc_process::Pipe output;
     // The command line names the test the way one would run it alone, so a
     // process listing shows which test a child runs; the child itself goes by
     // the variables.
     std::string name(test.name);
-    std::array<std::string, 3> arguments{program_, "--exact", name};
-    std::array<char*, 4> argv{arguments[0].data(), arguments[1].data(), arguments[2].data(), nullptr};
-    std::array<std::string, 2> protocol{variable(child_test_name_variable, name),
-                                        variable(child_thread_number_variable, std::to_string(thread_number))};
-    std::vector<char*> envp;
-    envp.reserve(environment_.size() + protocol.size() + 1);
-    for (std::string& entry : environment_) envp.push_back(entry.data());
-    for (std::string& entry : protocol) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    vc_process::Command command{.executable = self_executable, .arguments = {"--exact", name}, .program_name = program_};
+    command.environment = environment_;
+    command.environment.push_back(variable(child_test_name_variable, name));
+    command.environment.push_back(variable(child_thread_number_variable, std::to_string(thread_number)));
+    if (capture_) {
+        output = pipe_above_standard_streams();
+        command.output = vc_process::ChildStream::from(output.write_end.get());
+        command.errors = vc_process::ChildStream::from(output.write_end.get());
+    }
+    command.passed_descriptors.push_back({result.write_end.get(), child_result_fd});
 
     const std::string what = "the process of test " + name;
-    SpawnedProcess process =
-        SpawnedProcess::spawn(self_executable, argv.data(), envp.data(), redirections, what.c_str());
+    vc_process::ChildProcess process = spawn(command, what);
+    vc_process::FileDescriptor ended = watch(process, what);
     const auto started = Clock::now();
     result.read_end.set_non_blocking();
     if (capture_) output.read_end.set_non_blocking();
-    children_.push_back(Child{index, &test, started, std::move(process), std::move(output.read_end),
-                              std::move(result.read_end), {}, {}});
+    children_.push_back(Child{index, &test, started, std::move(process), std::move(ended),
+                              std::move(output.read_end), std::move(result.read_end), {}, {}});
 }
 
 void ProcessLauncher::take_finished(std::vector<Finished>& finished) {
@@ -99,7 +109,7 @@ bool ProcessLauncher::poll_children(int timeout_ms, std::vector<Finished>& finis
     std::vector<pollfd>& polled = polled_;
     polled.clear();
     for (const Child& child : children_) {
-        polled.push_back(pollfd{child.process.pidfd(), POLLIN, 0});
+        polled.push_back(pollfd{child.ended.get(), POLLIN, 0});
         polled.push_back(pollfd{child.result.get(), POLLIN, 0});
         polled.push_back(pollfd{child.output.get(), POLLIN, 0});
     }
@@ -125,7 +135,7 @@ bool ProcessLauncher::poll_children(int timeout_ms, std::vector<Finished>& finis
 }
 
 TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
-    const int wait_status = child.process.reap();
+    const int wait_status = child.process.wait().raw();
     // Everything the child wrote is in the pipes now; a process it left
     // behind may hold them open, so take what is there instead of waiting
     // for the end.

@@ -6,8 +6,9 @@
 
 #include <poll.h>
 
-#include "posix_fd.hpp"
-#include "spawned_process.hpp"
+#include <vc_process/child_process.hpp>
+#include <vc_process/file_descriptor.hpp>
+
 #include "test_launcher.hpp"
 
 namespace vctest {
@@ -35,11 +36,13 @@ private:
         std::size_t index;
         const TestDescriptor* test;
         Clock::time_point started;
-        SpawnedProcess process;
+        vc_process::ChildProcess process;
+        // Its pidfd: readable once the child has ended.
+        vc_process::FileDescriptor ended;
         // After the process: closed first when a child is dropped, so a
         // child being killed never waits on a full pipe.
-        FileDescriptor output;
-        FileDescriptor result;
+        vc_process::FileDescriptor output;
+        vc_process::FileDescriptor result;
         std::string captured;
         std::string record;
     };

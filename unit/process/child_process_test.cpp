@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,39 @@ TEST(ChildProcess, GetsItsArgumentsAndExactlyTheGivenEnvironment) {
     const Finished finished = run(command);
     ::unsetenv("VC_PROCESS_PARENT_ONLY");
     EXPECT_EQ(finished.output, "VC_PROCESS_PARENT_ONLY unset\nVC_GIVEN=a value\nVC_EMPTY=\n");
+}
+
+TEST(ChildProcess, GetsTheGivenProgramNameOrItsPathAsArgvZero) {
+    Command command = process_probe({"argv0"});
+    EXPECT_EQ(run(command).output, command.executable.string());
+    command.program_name = "named otherwise";
+    EXPECT_EQ(run(command).output, "named otherwise");
+}
+
+// Descriptor 7 of the child is the pipe's write end, and the child's copy is
+// the only one left once this process closes its own: end of file follows
+// the child's bytes.
+TEST(ChildProcess, GetsAPassedDescriptorAsTheGivenNumber) {
+    Pipe pipe = Pipe::create();
+    Command command = process_probe({"write", "7", "through seven"});
+    command.passed_descriptors.push_back({pipe.write_end.get(), 7});
+    ChildProcess child = ChildProcess::spawn(command);
+    pipe.write_end.reset();
+    EXPECT_EQ(pipe.read_end.read_to_end(), "through seven");
+    EXPECT_EQ(child.wait().exit_code(), 0);
+}
+
+TEST(ChildProcess, WatchBecomesReadableOnlyOnceTheChildHasEnded) {
+    ChildProcess child = ChildProcess::spawn(process_probe({"sleep", "10000"}));
+    const FileDescriptor ended = child.watch();
+    const int flags = ::fcntl(ended.get(), F_GETFD);
+    EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC) != 0) << "a pidfd must not reach later children";
+    pollfd watched{ended.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&watched, 1, 100), 0) << "readable while the child still runs";
+    child.send_signal(SIGKILL);
+    EXPECT_EQ(::poll(&watched, 1, 10000), 1);
+    EXPECT_EQ(child.wait().signal(), SIGKILL);
+    EXPECT_THROW(static_cast<void>(child.watch()), std::system_error) << "a reaped child has nothing to watch";
 }
 
 TEST(ChildProcess, ThatCannotStartNamesTheExecutableAndTheCause) {

@@ -40,6 +40,30 @@ TEST(FileDescriptor, ClosesWhenItsOwnerEndsOrTakesAnother) {
     EXPECT_FALSE(is_open(write_end));
 }
 
+// What one call gets: nothing while the pipe is empty, everything it holds,
+// then end of file, which closes the descriptor.
+TEST(FileDescriptor, ReadAvailableTakesWhatIsThereWithoutWaiting) {
+    Pipe pipe = Pipe::create();
+    pipe.read_end.set_non_blocking();
+    std::string got = "kept ";
+    pipe.read_end.read_available(got);
+    EXPECT_EQ(got, "kept ");
+    EXPECT_TRUE(pipe.read_end.is_open());
+
+    // More than one read's buffer, so a single read would leave some behind.
+    const std::string text(100000, 'x');
+    std::jthread writer([&] { pipe.write_end.write_all(text); });
+    while (got.size() < 5 + text.size()) pipe.read_end.read_available(got);
+    writer.join();
+    EXPECT_EQ(got, "kept " + text);
+    EXPECT_TRUE(pipe.read_end.is_open());
+
+    pipe.write_end.reset();
+    pipe.read_end.read_available(got);
+    EXPECT_FALSE(pipe.read_end.is_open());
+    EXPECT_EQ(got, "kept " + text);
+}
+
 // A pipe takes far less than the text at a time, so both loops must go on
 // until every byte went through.
 TEST(FileDescriptor, WritesAndReadsEveryByteThroughAPipe) {

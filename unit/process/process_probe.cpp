@@ -4,6 +4,8 @@
 //   streams       exits with a bit for each open standard stream (1 in, 2 out, 4 err)
 //   signals       prints its SigBlk and SigIgn lines of /proc/self/status
 //   cwd           prints its working directory
+//   argv0         prints its argv[0]
+//   write FD TEXT writes TEXT to descriptor FD
 //   sleep MS      sleeps
 //   allocate MIB  touches that much memory
 //   grandchild    starts "sleep 30000" of itself, prints its pid, then sleeps as long
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
         print_signal_lines();
     } else if (mode == "cwd") {
         std::cout << std::filesystem::current_path().string();
+    } else if (mode == "argv0") {
+        std::cout << argv[0];
+    } else if (mode == "write" && argc == 4) {
+        const std::string_view text = argv[3];
+        if (::write(std::stoi(argv[2]), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 101;
     } else if (mode == "sleep" && argc == 3) {
         sleep_for(std::stol(argv[2]));
     } else if (mode == "allocate" && argc == 3) {

@@ -5,7 +5,6 @@
 
 #include "process_launcher.hpp"
 
-#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -16,12 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_process/child_process.hpp>
+#include <vc_process/pipe.hpp>
+
 #include "child_protocol.hpp"
 #include "child_registry.hpp"
 #include "executor.hpp"
-#include "posix_fd.hpp"
 #include "recording_reporter.hpp"
-#include "spawned_process.hpp"
 
 namespace vctest {
 namespace {
@@ -117,23 +117,18 @@ DirectRun run_child_directly(std::vector<std::string> variables, bool result_fd_
     if (const int flags = fcntl(child_result_fd, F_GETFD); flags >= 0) {
         fcntl(child_result_fd, F_SETFD, flags | FD_CLOEXEC);
     }
-    Pipe error_pipe = Pipe::create();
-    Pipe result_pipe = Pipe::create();
-    std::vector<SpawnedProcess::Redirection> redirections{{error_pipe.write_end.get(), STDERR_FILENO}};
-    if (result_fd_open) redirections.push_back({result_pipe.write_end.get(), child_result_fd});
-    std::array<std::string, 1> arguments{"unit"};
-    std::array<char*, 2> argv{arguments[0].data(), nullptr};
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    SpawnedProcess child = SpawnedProcess::spawn("/proc/self/exe", argv.data(), envp.data(), redirections, "unit");
-    error_pipe.write_end.reset();
+    vc_process::Pipe result_pipe = vc_process::Pipe::create();
+    vc_process::Command command{.executable = "/proc/self/exe", .program_name = "unit"};
+    command.environment = std::move(variables);
+    command.errors = vc_process::ChildStream::pipe();
+    if (result_fd_open) command.passed_descriptors.push_back({result_pipe.write_end.get(), child_result_fd});
+    vc_process::ChildProcess child = vc_process::ChildProcess::spawn(command);
     result_pipe.write_end.reset();
     DirectRun run{};
-    // Blocking reads to the end: both pipes close when the child ends.
-    while (error_pipe.read_end.is_open()) error_pipe.read_end.read_available(run.error_output);
-    while (result_pipe.read_end.is_open()) result_pipe.read_end.read_available(run.record);
-    run.exit_status = child.reap();
+    // Reads to the end: both pipes close when the child ends.
+    run.error_output = child.errors().read_to_end();
+    run.record = result_pipe.read_end.read_to_end();
+    run.exit_status = child.wait().raw();
     return run;
 }
 

@@ -44,6 +44,10 @@ public:
     [[nodiscard]] FileDescriptor& output() noexcept { return output_; }
     [[nodiscard]] FileDescriptor& errors() noexcept { return errors_; }
 
+    // A descriptor (a pidfd) that polls readable once the child has ended,
+    // opened close-on-exec.
+    [[nodiscard]] FileDescriptor watch() const;
+
     void send_signal(int signal) const;
     // SIGKILL for the child, or for its whole group when it leads one.
     void kill() noexcept;

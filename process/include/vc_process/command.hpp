@@ -39,14 +39,23 @@ private:
     std::filesystem::path path_;
 };
 
+// Descriptor `fd` of this process becomes descriptor `target` of the child,
+// beyond its standard streams; `fd` stays the caller's.
+struct PassedDescriptor {
+    int fd;
+    int target;
+};
+
 // A program to start, without a shell.
 struct Command {
     std::filesystem::path executable{};
-    std::vector<std::string> arguments{};    // after argv[0], which is the executable's path
+    std::vector<std::string> arguments{};    // after argv[0]
+    std::optional<std::string> program_name{};  // argv[0], when not the executable's path
     std::vector<std::string> environment{};  // "NAME=value": exactly what the program sees
     ChildStream input = ChildStream::inherit();
     ChildStream output = ChildStream::inherit();
     ChildStream errors = ChildStream::inherit();
+    std::vector<PassedDescriptor> passed_descriptors{};
     std::optional<std::filesystem::path> working_directory{};  // when not this process's
     // The child leads a new process group, so killing it ends what it started too.
     bool own_process_group = false;

@@ -29,6 +29,10 @@ public:
     void write_all(std::string_view bytes);
     // Reads until end of file.
     [[nodiscard]] std::string read_to_end();
+    // Appends to `out` what the descriptor holds now: never waiting when it is
+    // non-blocking, waiting for the first bytes when it blocks. At end of file
+    // the descriptor is closed.
+    void read_available(std::string& out);
 
 private:
     int fd_ = -1;
