@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -113,10 +114,20 @@ private:
 };
 
 TEST(Pipe, ThatCannotBeCreatedSaysSoWithTheCause) {
-    const NoFreeDescriptors limit;
+    // The error is examined only once descriptors are free again: sanitizer
+    // runtimes need a pipe of their own to check the memory a call touches.
+    std::exception_ptr raised;
+    {
+        const NoFreeDescriptors limit;
+        try {
+            static_cast<void>(Pipe::create());
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    }
+    ASSERT_TRUE(raised) << "no descriptor was free for a pipe";
     try {
-        static_cast<void>(Pipe::create());
-        FAIL() << "no descriptor was free for a pipe";
+        std::rethrow_exception(raised);
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::errc::too_many_files_open);
         EXPECT_STREQ(error.what(), "cannot create pipe: Too many open files");
