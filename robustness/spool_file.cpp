@@ -1,5 +1,7 @@
 #include "spool_file.hpp"
 
+#include "sqlite_handles.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -10,14 +12,8 @@
 namespace robustness {
 namespace {
 
-struct DatabaseCloser {
-    void operator()(sqlite3* database) const noexcept { sqlite3_close(database); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Database = vc_sqlite::Connection;
+using vc_sqlite::Statement;
 
 constexpr int kBusyTimeoutMs = 5000;
 

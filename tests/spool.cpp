@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "perch.hpp"
+#include "sqlite_handles.hpp"
 
 namespace version_changelog {
 namespace {
@@ -15,14 +16,8 @@ constexpr std::string_view newest_body_statement =
 constexpr std::string_view row_count_statement =
     "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change'";
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using vc_sqlite::Connection;
+using vc_sqlite::Statement;
 
 // Opens an existing spool; nothing when there is none or it cannot be opened.
 std::optional<Connection> open_spool(const std::filesystem::path& path) {

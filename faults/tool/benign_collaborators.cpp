@@ -1,7 +1,10 @@
 #include "benign_collaborators.hpp"
 
 #include "vesk/atomic_file.hpp"
+#include "vesk/spool.hpp"
 #include "vesk/sqlite_database.hpp"
+
+#include "sqlite_handles.hpp"
 
 #include <sqlite3.h>
 
@@ -11,19 +14,10 @@
 namespace vesk_faults {
 namespace {
 
-constexpr std::string_view create_messages = R"(CREATE TABLE IF NOT EXISTS messages (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    from_id TEXT NOT NULL,
-    to_id TEXT,
-    transition TEXT,
-    body TEXT NOT NULL,
-    created_at TEXT NOT NULL
-))";
-
 void queue_other_row(const std::filesystem::path& spool, std::string_view from_id, std::string_view to_id) {
     vesk::SqliteDatabase database(spool, vesk::kSpoolBusyTimeout);
     vesk::SqliteTransaction transaction(database);
-    database.execute(create_messages);
+    database.execute(vesk::kCreateMessages);
     vesk::SqliteStatement insert = database.prepare(
         "INSERT INTO messages (from_id, to_id, body, created_at) "
         "VALUES (?1, ?2, 'turn done', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");
@@ -34,10 +28,7 @@ void queue_other_row(const std::filesystem::path& spool, std::string_view from_i
     transaction.commit();
 }
 
-struct ConnectionCloser {
-    void operator()(sqlite3* database) const noexcept { sqlite3_close_v2(database); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using vc_sqlite::Connection;
 
 [[noreturn]] void fail(sqlite3* database, const std::filesystem::path& spool, std::string_view doing) {
     throw std::runtime_error("spool " + spool.string() + ": cannot " + std::string(doing) + ": " +

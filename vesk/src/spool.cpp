@@ -5,15 +5,6 @@
 namespace vesk {
 namespace {
 
-constexpr std::string_view kCreateMessages = R"(CREATE TABLE IF NOT EXISTS messages (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    from_id TEXT NOT NULL,
-    to_id TEXT,
-    transition TEXT,
-    body TEXT NOT NULL,
-    created_at TEXT NOT NULL
-))";
-
 constexpr std::string_view kFindTransition =
     "SELECT id FROM messages WHERE from_id = ?1 AND transition = ?2 LIMIT 1";
 

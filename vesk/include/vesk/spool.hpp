@@ -11,6 +11,16 @@ namespace vesk {
 inline constexpr std::string_view kVersionChangeSender = "version-change";
 inline constexpr std::chrono::milliseconds kSpoolBusyTimeout{5000};
 
+// The spool's table, created by the first enqueue when missing.
+inline constexpr std::string_view kCreateMessages = R"(CREATE TABLE IF NOT EXISTS messages (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    from_id TEXT NOT NULL,
+    to_id TEXT,
+    transition TEXT,
+    body TEXT NOT NULL,
+    created_at TEXT NOT NULL
+))";
+
 struct VersionChangeMessage {
     std::string to_id;       // the perch id
     std::string transition;  // "1.10.9->1.10.10@<sentinel generation>": at most one row each
