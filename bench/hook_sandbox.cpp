@@ -1,5 +1,8 @@
 #include "hook_sandbox.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <system_error>
 
 #include "environment.hpp"
+#include "vc_process/file_descriptor.hpp"
 
 namespace bench {
 namespace {
@@ -40,6 +44,14 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A hook runs in a home that has long been on disk; flushing the new sandbox first keeps
+// its write-back out of the tool's timed run.
+void flush_to_disk(const std::filesystem::path& path) {
+    const vc_process::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    if (::fsync(file.get()) != 0) throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
+}
+
 std::string sentinel_text(std::string_view version) { return R"({"version":")" + std::string(version) + R"("})"; }
 
 }  // namespace
@@ -68,6 +80,11 @@ HookSandbox::HookSandbox(std::string_view recorded_version) : written_sentinel_(
     write_file(root_.path() / "CHANGELOG.md", kChangelog);
     write_file(sentinel(), written_sentinel_);
     write_file(root_.path() / "hook-input.json", kHookInput);
+    for (const std::filesystem::path& written :
+         {perch / "ready", perch / "info.json", root_.path() / "CHANGELOG.md", sentinel(), perch, perch.parent_path(),
+          root_.path(), root_.path().parent_path()}) {
+        flush_to_disk(written);
+    }
 }
 
 Invocation HookSandbox::hook_idle(const std::filesystem::path& vesk, std::vector<std::string> base_environment) const {

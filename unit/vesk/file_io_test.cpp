@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 #include <system_error>
 
 namespace vesk {
@@ -52,6 +55,57 @@ TEST(ReplaceFileAtomically, KeepsTheUmaskPermissionsOfANewFile) {
     EXPECT_EQ(std::filesystem::status(file).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
+class CreateFileAtomically : public ::testing::Test {
+protected:
+    [[nodiscard]] std::vector<std::string> names_in_dir() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testing::TempDir dir_;
+    std::filesystem::path target_ = dir_.path() / "spool.db";
+};
+
+TEST_F(CreateFileAtomically, CreatesTheWholeFileAndNoOtherName) {
+    const std::string contents(12288, '\x5a');
+    EXPECT_TRUE(create_file_atomically(target_, contents));
+    EXPECT_EQ(testing::read_file(target_), contents);
+    EXPECT_EQ(names_in_dir(), std::vector<std::string>{"spool.db"});
+}
+
+TEST_F(CreateFileAtomically, LeavesWhateverIsAlreadyThereAlone) {
+    testing::write_file(target_, "first");
+    EXPECT_FALSE(create_file_atomically(target_, "second"));
+    EXPECT_EQ(testing::read_file(target_), "first");
+
+    std::filesystem::remove(target_);
+    std::filesystem::create_symlink(dir_.path() / "nowhere", target_);
+    EXPECT_FALSE(create_file_atomically(target_, "second"));
+    EXPECT_TRUE(std::filesystem::is_symlink(target_));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "nowhere"));
+    EXPECT_EQ(names_in_dir(), std::vector<std::string>{"spool.db"});
+}
+
+TEST(RemoveAbandonedTemporaries, RemovesOnlyTheTemporariesOfThatFile) {
+    const testing::TempDir dir;
+    for (const char* name : {"spool.db", "spool.db.4242.17.tmp", "spool.db.tmp.keep", "spool.dbx.1.tmp",
+                             "last-seen-version.json.4242.17.tmp"}) {
+        testing::write_file(dir.path() / name, "x");
+    }
+    remove_abandoned_temporaries_of(dir.path() / "spool.db");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"last-seen-version.json.4242.17.tmp", "spool.db", "spool.db.tmp.keep",
+                                              "spool.dbx.1.tmp"}));
 }
 
 TEST(ExclusiveFileLock, GivesUpWhenAnotherHolderKeepsTheLockPastTheLimit) {

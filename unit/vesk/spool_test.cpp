@@ -39,6 +39,25 @@ TEST_F(SqliteSpoolTest, CreatesTheTableAndQueuesOneRow) {
     EXPECT_EQ(rows[0].created_at->size(), std::string("2026-05-17T00:00:00.000Z").size());
 }
 
+TEST_F(SqliteSpoolTest, ANewSpoolIsAPlainDatabaseThatTakesFurtherRows) {
+    testing::write_file(perch_ / "spool.db.4242.17.tmp", "left by a killed run");
+    EXPECT_EQ(enqueue("1.10.8->1.10.9", "first"), EnqueueResult::queued);
+    EXPECT_EQ(testing::query_column(spool(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(testing::query_column(spool(), "PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(perch_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"spool.db"});
+
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "second"), EnqueueResult::queued);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].body, "first");
+    EXPECT_EQ(rows[1].body, "second");
+    EXPECT_LT(rows[0].id, rows[1].id);
+}
+
 TEST_F(SqliteSpoolTest, StoresTextWithQuotesAsIs) {
     const std::string body = "it's \"quoted\"'); DROP TABLE messages; --\n\xe2\x80\x94 done";
     EXPECT_EQ(enqueue("1'->2\"", body), EnqueueResult::queued);

@@ -3,24 +3,36 @@
 #include "vesk/file_descriptor.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
 namespace vesk {
 namespace {
 
+// The kernel's entropy pool, read directly: std::random_device probes the processor on
+// first use, which in a virtual machine costs more than the rest of a short run.
+std::uint64_t random_number() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+        // The name only needs to differ from a leftover of an earlier run with this pid.
+        value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return value;
+}
+
 // A temporary file that is removed again unless it was renamed into place.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::filesystem::path& target) {
-        std::random_device entropy;
         for (int attempt = 0; attempt < 16; ++attempt) {
             path_ = target;
-            path_ += "." + std::to_string(::getpid()) + "." + std::to_string(entropy()) + ".tmp";
+            path_ += "." + std::to_string(::getpid()) + "." + std::to_string(random_number()) + ".tmp";
             try {
                 // 0666 before the umask: the same permissions any newly created file gets.
                 fd_ = FileDescriptor::open(path_, O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -65,13 +77,26 @@ public:
         renamed_ = true;
     }
 
+    // Gives the file its final name unless that name is taken: false then, and nothing changed.
+    [[nodiscard]] bool link_as(const std::filesystem::path& target) {
+        if (::link(path_.c_str(), target.c_str()) != 0) {
+            if (errno == EEXIST) {
+                return false;
+            }
+            throw_errno("cannot create " + target.string());
+        }
+        return true;
+    }
+
 private:
     std::filesystem::path path_;
     FileDescriptor fd_;
     bool renamed_ = false;
 };
 
-void flush_directory(const std::filesystem::path& directory) {
+void flush_directory_of(const std::filesystem::path& path) {
+    const std::filesystem::path parent = path.parent_path();
+    const std::filesystem::path directory = parent.empty() ? std::filesystem::path(".") : parent;
     const FileDescriptor dir = FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY);
     if (::fsync(dir.get()) != 0) {
         throw_errno("cannot flush directory " + directory.string());
@@ -84,8 +109,34 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     TemporaryFile temporary(path);
     temporary.write_all(contents);
     temporary.rename_to(path);
+    flush_directory_of(path);
+}
+
+void remove_abandoned_temporaries_of(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + ".";
     const std::filesystem::path parent = path.parent_path();
-    flush_directory(parent.empty() ? std::filesystem::path(".") : parent);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(parent.empty() ? "." : parent, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".tmp")) {
+            std::error_code ignored;
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
+}
+
+bool create_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+    bool created = false;
+    {
+        TemporaryFile temporary(path);
+        temporary.write_all(contents);
+        created = temporary.link_as(path);
+    }  // the temporary name goes before the directory is flushed
+    if (created) {
+        flush_directory_of(path);
+    }
+    return created;
 }
 
 }  // namespace vesk

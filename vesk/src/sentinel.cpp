@@ -19,22 +19,6 @@ std::string file_generation(const struct stat& status) {
            std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
 }
 
-// A writer killed between creating its temporary file and renaming it leaves that file
-// behind. Writes run under the tool's lock, so any such file belongs to a dead run.
-void remove_abandoned_temporaries(const std::filesystem::path& sentinel) {
-    const std::string prefix = sentinel.filename().string() + ".";
-    const std::filesystem::path parent = sentinel.parent_path();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(parent.empty() ? "." : parent, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".tmp")) {
-            std::error_code ignored;
-            std::filesystem::remove(entry->path(), ignored);
-        }
-    }
-}
-
 }  // namespace
 
 SentinelReading parse_sentinel(std::string_view contents) {
@@ -88,7 +72,7 @@ SentinelReading FileSentinelStore::read(const std::filesystem::path& sentinel) c
 }
 
 void FileSentinelStore::write(const std::filesystem::path& sentinel, const SemVer& version) const {
-    remove_abandoned_temporaries(sentinel);
+    remove_abandoned_temporaries_of(sentinel);
     replace_file_atomically(sentinel, format_sentinel(version));
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <utility>
 
 namespace vesk {
 namespace {
@@ -67,10 +68,19 @@ void SqliteDatabase::Closer::operator()(sqlite3* database) const noexcept {
 }
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout)
-    : context_("spool " + file.string()) {
+    : SqliteDatabase("spool " + file.string(), file.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                     busy_timeout) {}
+
+SqliteDatabase SqliteDatabase::in_memory(std::string context) {
+    return SqliteDatabase(std::move(context), ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
+                          std::chrono::milliseconds{0});
+}
+
+SqliteDatabase::SqliteDatabase(std::string context, const char* file, int open_flags,
+                               std::chrono::milliseconds busy_timeout)
+    : context_(std::move(context)) {
     sqlite3* raw = nullptr;
-    const int result =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int result = sqlite3_open_v2(file, &raw, open_flags | SQLITE_OPEN_NOMUTEX, nullptr);
     database_.reset(raw);  // a failed open may still hand out a handle that must be closed
     if (result != SQLITE_OK) {
         throw SqliteError(context_ + ": cannot open: " +
@@ -78,6 +88,16 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::chrono::m
     }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, static_cast<int>(busy_timeout.count()));
+}
+
+std::string SqliteDatabase::file_image() const {
+    sqlite3_int64 size = 0;
+    const std::unique_ptr<unsigned char, decltype(&sqlite3_free)> bytes(
+        sqlite3_serialize(database_.get(), "main", &size, 0), &sqlite3_free);
+    if (bytes == nullptr) {
+        throw SqliteError(context_ + ": cannot copy the database out of memory");
+    }
+    return {reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size)};
 }
 
 void SqliteDatabase::execute(std::string_view sql) {

@@ -10,4 +10,14 @@ namespace vesk {
 // sees either the old file or the whole new one, also after a crash.
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents);
 
+// Creates the file at `path` holding `contents`, the same way: a reader, also after a
+// crash, finds no file or the whole one. Never replaces anything: returns false, with
+// nothing changed, when `path` already exists.
+[[nodiscard]] bool create_file_atomically(const std::filesystem::path& path, std::string_view contents);
+
+// A writer killed between creating its temporary file and renaming it leaves that file
+// behind. Removes every such file of `path`; only safe where no other writer of `path`
+// can be running, which callers ensure by holding the tool's lock.
+void remove_abandoned_temporaries_of(const std::filesystem::path& path);
+
 }  // namespace vesk

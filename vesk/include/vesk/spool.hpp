@@ -39,6 +39,8 @@ public:
 // The perch's spool.db (SQLite), table `messages`, created when missing. One transaction
 // per enqueue; a transition that already has a version-change row is not queued again,
 // so a run that died before recording the new version cannot cause a second notice.
+// A missing spool is built in memory and published whole with its first row. Callers
+// hold the tool's lock, which lets creation clear what a killed earlier run left behind.
 class SqliteSpool final : public Spool {
 public:
     EnqueueResult enqueue(const std::filesystem::path& perch_dir,

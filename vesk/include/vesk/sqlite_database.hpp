@@ -47,6 +47,8 @@ private:
 class SqliteDatabase {
 public:
     SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout);
+    // A database in memory only, whose errors start with `context`.
+    [[nodiscard]] static SqliteDatabase in_memory(std::string context);
     // Statements point back at the connection, so it stays where it was opened.
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -54,11 +56,15 @@ public:
     // Runs SQL without parameters or results.
     void execute(std::string_view sql);
     [[nodiscard]] SqliteStatement prepare(std::string_view sql);
+    // The bytes a database file with the same contents would hold.
+    [[nodiscard]] std::string file_image() const;
 
 private:
     struct Closer {
         void operator()(sqlite3* database) const noexcept;
     };
+    SqliteDatabase(std::string context, const char* file, int open_flags, std::chrono::milliseconds busy_timeout);
+
     std::string context_;  // "spool /path/spool.db", the start of every error message
     std::unique_ptr<sqlite3, Closer> database_;
 };
