@@ -109,7 +109,7 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         if (process_per_test) {
             launcher = std::make_unique<ProcessLauncher>(std::string(program), capture);
         } else {
-            launcher = std::make_unique<WorkerPool>(capture);
+            launcher = std::make_unique<WorkerPool>(capture, execution.threads);
         }
         reporters.run_started(RunStart{selected.size(), rules.shuffle_seed});
         tally = execute_tests(selected, execution, *launcher, reporters);

@@ -1,5 +1,6 @@
 #include "test_execution.hpp"
 
+#include <array>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -16,9 +17,15 @@
 namespace vctest {
 namespace {
 
-// pthread names hold at most 15 bytes.
+// pthread names hold at most 15 bytes. Reading the name is much cheaper
+// than setting it, so a thread that already carries the name (tests that
+// share a 15-byte prefix) keeps it.
 void name_current_thread(std::string_view name) {
     const std::string truncated(name.substr(0, 15));
+    std::array<char, 16> current{};
+    if (pthread_getname_np(pthread_self(), current.data(), current.size()) == 0 && truncated == current.data()) {
+        return;
+    }
     pthread_setname_np(pthread_self(), truncated.c_str());
 }
 

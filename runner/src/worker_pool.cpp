@@ -1,82 +1,96 @@
 #include "worker_pool.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include "spin_wait.hpp"
 #include "test_execution.hpp"
 
 namespace vctest {
+namespace {
+
+// Idle workers beyond this many sleep at once: each posted test is then
+// watched for by one or two threads, not raced for by all of them.
+constexpr std::size_t max_spinning_workers = 2;
+
+}  // namespace
+
+WorkerPool::WorkerPool(bool capture, std::size_t max_running)
+    : capture_(capture), jobs_(max_running), done_(max_running) {}
 
 WorkerPool::~WorkerPool() {
     {
-        const std::lock_guard lock(jobs_mutex_);
-        stopping_ = true;
-        jobs_posted_.fetch_add(1);
+        const std::lock_guard lock(sleep_mutex_);
+        stopping_.store(true);
     }
-    jobs_ready_.notify_all();
+    wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
 }
 
 void WorkerPool::start(std::size_t index, const TestDescriptor& test, unsigned thread_number) {
+    Job job{index, &test, thread_number};
+    // There is always room for max_running jobs; a slot looks taken only
+    // while a worker that popped its job has not yet released it.
+    while (!jobs_.try_push(job)) std::this_thread::yield();
     ++outstanding_;
-    bool nobody_awake = false;
-    {
-        const std::lock_guard lock(jobs_mutex_);
-        jobs_.push_back(Job{index, &test, thread_number});
-        jobs_posted_.fetch_add(1);
-        nobody_awake = sleeping_ == workers_.size();
-    }
-    if (nobody_awake) provide_workers();
+    // A read-modify-write, not a load: it comes after or before a sleeping
+    // worker's own in the counter's order, so either it sees that worker
+    // asleep or that worker, reading what this wrote, sees the job.
+    if (sleeping_.fetch_add(0) == workers_.size()) provide_workers();
 }
 
 void WorkerPool::provide_workers() {
     std::size_t to_wake = 0;
     std::size_t to_start = 0;
     {
-        const std::lock_guard lock(jobs_mutex_);
-        const std::size_t unclaimed = jobs_.size() - std::min(jobs_.size(), spinning_.load() + wakes_pending_);
-        to_wake = std::min(unclaimed, sleeping_ - wakes_pending_);
+        const std::lock_guard lock(sleep_mutex_);
+        const std::size_t queued = jobs_.approximate_size();
+        const std::size_t unclaimed = queued - std::min(queued, spinning_.load() + wakes_pending_);
+        const std::size_t asleep = sleeping_.load();
+        to_wake = std::min(unclaimed, asleep - std::min(asleep, wakes_pending_));
         wakes_pending_ += to_wake;
         to_start = std::min(unclaimed - to_wake, outstanding_ - std::min(outstanding_, workers_.size()));
     }
-    for (std::size_t i = 0; i < to_wake; ++i) jobs_ready_.notify_one();
+    for (std::size_t i = 0; i < to_wake; ++i) wake_.notify_one();
     for (std::size_t i = 0; i < to_start; ++i) workers_.emplace_back([this] { work(); });
 }
 
 std::optional<WorkerPool::Job> WorkerPool::next_job() {
-    std::unique_lock lock(jobs_mutex_);
     for (;;) {
-        if (stopping_) return std::nullopt;
-        if (!jobs_.empty()) {
-            const Job job = jobs_.front();
-            jobs_.pop_front();
+        if (std::optional<Job> job = jobs_.try_pop()) return job;
+        if (stopping_.load()) return std::nullopt;
+
+        if (spinning_.fetch_add(1) < max_spinning_workers) {
+            std::optional<Job> job;
+            spin_wait([&] {
+                job = jobs_.try_pop();
+                return job.has_value() || stopping_.load();
+            });
+            spinning_.fetch_sub(1);
+            if (job) return job;
+        } else {
+            spinning_.fetch_sub(1);
+        }
+
+        std::unique_lock lock(sleep_mutex_);
+        sleeping_.fetch_add(1);
+        // A job posted before start() counted the sleepers is found here.
+        if (std::optional<Job> job = jobs_.try_pop()) {
+            sleeping_.fetch_sub(1);
             return job;
         }
-        const std::uint64_t seen = jobs_posted_.load();
-        lock.unlock();
-
-        spinning_.fetch_add(1);
-        const bool posted = spin_wait([&] { return jobs_posted_.load() != seen; });
-        lock.lock();
-        spinning_.fetch_sub(1);
-        // A job posted just as the spin ended is seen here, under the lock
-        // the runner posts under.
-        if (posted || !jobs_.empty()) continue;
-
-        ++sleeping_;
-        jobs_ready_.wait(lock, [this] { return stopping_ || wakes_pending_ > 0; });
-        --sleeping_;
+        wake_.wait(lock, [this] { return stopping_.load() || wakes_pending_ > 0; });
+        sleeping_.fetch_sub(1);
         if (wakes_pending_ > 0) --wakes_pending_;
     }
 }
 
 void WorkerPool::work() {
     while (const std::optional<Job> job = next_job()) {
-        TestResult result = execute_test(*job->test, capture_, job->thread_number);
-        {
-            const std::lock_guard lock(done_mutex_);
-            done_.push_back(Finished{job->index, std::move(result)});
-        }
+        Finished finished{job->index, execute_test(*job->test, capture_, job->thread_number)};
+        // As for jobs: room for every result out, once the runner's last pop
+        // from this slot has released it.
+        while (!done_.try_push(finished)) std::this_thread::yield();
         finished_signal_.advance();
     }
 }
@@ -85,13 +99,10 @@ void WorkerPool::take_finished(std::vector<Finished>& finished) {
     const std::uint64_t count = finished_signal_.count();
     if (count == finished_seen_) return;
     finished_seen_ = count;
-    {
-        const std::lock_guard lock(done_mutex_);
-        taken_.swap(done_);
+    while (std::optional<Finished> entry = done_.try_pop()) {
+        --outstanding_;
+        finished.push_back(std::move(*entry));
     }
-    outstanding_ -= taken_.size();
-    for (Finished& entry : taken_) finished.push_back(std::move(entry));
-    taken_.clear();
 }
 
 void WorkerPool::wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,

@@ -3,26 +3,29 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "bounded_queue.hpp"
 #include "test_launcher.hpp"
 #include "wake_signal.hpp"
 
 namespace vctest {
 
 // Runs tests on worker threads of this process. Started tests wait in a
-// queue and any awake worker takes the next one, so a run of short tests
-// stays on the few workers that are awake, without a hand-over per test.
-// When tests stay queued while the runner waits, sleeping workers are woken
-// and new ones started, up to one worker per test out; idle workers sleep.
-// With `capture`, what a test writes to the standard streams lands in its
-// result (the caller keeps a CapturingStreams alive).
+// lock-free queue and any awake worker takes the next one, so a run of short
+// tests stays on the few workers that are awake, without a hand-over per
+// test; results come back through a second such queue. Only a few idle
+// workers watch the queue at a time, the others sleep, so a posted test is
+// not raced for by every idle thread. When tests stay queued while the
+// runner waits, sleeping workers are woken and new ones started, up to one
+// worker per test out. With `capture`, what a test writes to the standard
+// streams lands in its result (the caller keeps a CapturingStreams alive).
 class WorkerPool final : public TestLauncher {
 public:
-    explicit WorkerPool(bool capture) : capture_(capture) {}
+    // `max_running`: the most tests that are ever out at once.
+    WorkerPool(bool capture, std::size_t max_running);
     ~WorkerPool() override;
 
     void start(std::size_t index, const TestDescriptor& test, unsigned thread_number) override;
@@ -32,9 +35,9 @@ public:
 
 private:
     struct Job {
-        std::size_t index;
-        const TestDescriptor* test;
-        unsigned thread_number;
+        std::size_t index = 0;
+        const TestDescriptor* test = nullptr;
+        unsigned thread_number = 0;
     };
 
     void work();
@@ -45,26 +48,22 @@ private:
     void provide_workers();
 
     const bool capture_;
-
-    std::mutex jobs_mutex_;
-    std::condition_variable jobs_ready_;
-    std::deque<Job> jobs_;  // guarded by jobs_mutex_
-    bool stopping_ = false;  // guarded by jobs_mutex_
-    std::size_t sleeping_ = 0;  // guarded by jobs_mutex_
-    std::size_t wakes_pending_ = 0;  // guarded by jobs_mutex_
-    // Advanced with every new job, watched by spinning workers.
-    std::atomic<std::uint64_t> jobs_posted_{0};
-    // Workers that are neither asleep nor running a test.
-    std::atomic<std::size_t> spinning_{0};
-
-    std::mutex done_mutex_;
-    std::vector<Finished> done_;  // guarded by done_mutex_
-    // Swapped with done_, so neither side allocates once both have grown.
-    std::vector<Finished> taken_;
+    BoundedQueue<Job> jobs_;
+    BoundedQueue<Finished> done_;
     WakeSignal finished_signal_;
-    std::uint64_t finished_seen_ = 0;
+    std::atomic<bool> stopping_{false};
+    // Idle workers watching the queue rather than sleeping.
+    std::atomic<std::size_t> spinning_{0};
+    // Workers asleep or about to be; start() and a worker going to sleep
+    // meet on it (see start()).
+    std::atomic<std::size_t> sleeping_{0};
+
+    std::mutex sleep_mutex_;
+    std::condition_variable wake_;
+    std::size_t wakes_pending_ = 0;  // guarded by sleep_mutex_
 
     // Main thread only.
+    std::uint64_t finished_seen_ = 0;
     std::size_t outstanding_ = 0;
     std::vector<std::thread> workers_;
 };

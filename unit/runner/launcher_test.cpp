@@ -66,7 +66,7 @@ protected:
             launcher = std::make_unique<ProcessLauncher>("unit", capture);
         } else {
             if (capture) capturing.emplace();
-            launcher = std::make_unique<WorkerPool>(capture);
+            launcher = std::make_unique<WorkerPool>(capture, std::max<std::size_t>(settings.threads, 1));
         }
         return execute_tests(selected, settings, *launcher, into);
     }

@@ -41,7 +41,7 @@ RunTally run_on_workers(std::span<const TestDescriptor> tests, std::size_t threa
     ExecutionSettings settings;
     settings.threads = threads;
     const CapturingStreams capturing;
-    WorkerPool pool(true);
+    WorkerPool pool(true, threads);
     return execute_tests(run_all(tests), settings, pool, reporter);
 }
 
@@ -83,6 +83,29 @@ TEST(WorkerPool, WorkerThreadsAreNamedAfterTheirTestTruncatedTo15Bytes) {
     RecordingReporter reporter;
     run_on_workers(tests, 1, reporter);
     EXPECT_EQ(observed_thread_name, "a_rather_long_t");
+}
+
+// A body may rename its own thread; the next test on that thread still
+// carries its own name, also when it shares the first 15 bytes with the last.
+std::vector<std::string> names_seen;
+void renames_its_thread() {
+    pthread_setname_np(pthread_self(), "renamed-by-test");
+}
+void records_names() {
+    std::array<char, 16> name{};
+    pthread_getname_np(pthread_self(), name.data(), name.size());
+    names_seen.emplace_back(name.data());
+}
+
+TEST(WorkerPool, EveryTestStartsUnderItsOwnNameWhateverTheLastTestDid) {
+    names_seen.clear();
+    const std::array tests{fake_test("shared_prefix_15_a", &records_names),
+                           fake_test("shared_prefix_15_b", &renames_its_thread),
+                           fake_test("shared_prefix_15_c", &records_names),
+                           fake_test("other_name", &records_names)};
+    RecordingReporter reporter;
+    run_on_workers(tests, 1, reporter);
+    EXPECT_EQ(names_seen, (std::vector<std::string>{"shared_prefix_1", "shared_prefix_1", "other_name"}));
 }
 
 std::mutex threads_mutex;
