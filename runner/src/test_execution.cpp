@@ -17,16 +17,21 @@
 namespace vctest {
 namespace {
 
-// pthread names hold at most 15 bytes. Reading the name is much cheaper
-// than setting it, so a thread that already carries the name (tests that
-// share a 15-byte prefix) keeps it.
+// pthread names hold at most 15 bytes. Setting one costs a system call, so a
+// thread that already carries the name (tests that share a 15-byte prefix)
+// keeps it; the name is read back first, as the last body may have renamed
+// its thread.
 void name_current_thread(std::string_view name) {
-    const std::string truncated(name.substr(0, 15));
-    std::array<char, 16> current{};
-    if (pthread_getname_np(pthread_self(), current.data(), current.size()) == 0 && truncated == current.data()) {
-        return;
+    thread_local std::string last_set;
+    const std::string_view truncated = name.substr(0, 15);
+    if (truncated == last_set) {
+        std::array<char, 16> current{};
+        if (pthread_getname_np(pthread_self(), current.data(), current.size()) == 0 && last_set == current.data()) {
+            return;
+        }
     }
-    pthread_setname_np(pthread_self(), truncated.c_str());
+    last_set = truncated;
+    pthread_setname_np(pthread_self(), last_set.c_str());
 }
 
 struct Stop {

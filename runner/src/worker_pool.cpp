@@ -12,6 +12,10 @@ namespace {
 // Idle workers beyond this many sleep at once: each posted test is then
 // watched for by one or two threads, not raced for by all of them.
 constexpr std::size_t max_spinning_workers = 2;
+// Queued tests beyond this while fewer workers are awake: a stream of short
+// tests then goes through that many workers rather than one, so the fixed
+// cost of each test (naming its thread, above all) is paid side by side.
+constexpr std::size_t backlog = 4;
 
 }  // namespace
 
@@ -36,7 +40,25 @@ void WorkerPool::start(std::size_t index, const TestDescriptor& test, unsigned t
     // A read-modify-write, not a load: it comes after or before a sleeping
     // worker's own in the counter's order, so either it sees that worker
     // asleep or that worker, reading what this wrote, sees the job.
-    if (sleeping_.fetch_add(0) == workers_.size()) provide_workers();
+    const std::size_t asleep = sleeping_.fetch_add(0);
+    if (asleep == workers_.size()) {
+        provide_workers();
+    } else if (workers_.size() - asleep < max_spinning_workers && jobs_.approximate_size() > backlog &&
+               workers_.size() < outstanding_) {
+        add_awake_worker(asleep);
+    }
+}
+
+void WorkerPool::add_awake_worker(std::size_t asleep) {
+    if (asleep == 0) {
+        workers_.emplace_back([this] { work(); });
+        return;
+    }
+    {
+        const std::lock_guard lock(sleep_mutex_);
+        ++wakes_pending_;
+    }
+    wake_.notify_one();
 }
 
 void WorkerPool::provide_workers() {

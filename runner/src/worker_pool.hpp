@@ -18,7 +18,8 @@ namespace vctest {
 // tests stays on the few workers that are awake, without a hand-over per
 // test; results come back through a second such queue. Only a few idle
 // workers watch the queue at a time, the others sleep, so a posted test is
-// not raced for by every idle thread. When tests stay queued while the
+// not raced for by every idle thread; while tests back up, a second worker
+// is kept awake beside the first. When tests stay queued while the
 // runner waits, sleeping workers are woken and new ones started, up to one
 // worker per test out. With `capture`, what a test writes to the standard
 // streams lands in its result (the caller keeps a CapturingStreams alive).
@@ -46,6 +47,8 @@ private:
     // Wakes or starts a worker for every queued job that no awake worker
     // is free to take.
     void provide_workers();
+    // Starts a worker, or wakes one when `asleep` workers sleep.
+    void add_awake_worker(std::size_t asleep);
 
     const bool capture_;
     BoundedQueue<Job> jobs_;

@@ -126,5 +126,23 @@ TEST(WorkerPool, NeverUsesMoreThreadsThanTestsAtOnce) {
     EXPECT_FALSE(threads_seen.contains(std::this_thread::get_id())) << "tests run on worker threads";
 }
 
+// Thousands of tests that return at once, more than the queues hold, with
+// workers spinning, sleeping and being woken: each result comes back once.
+std::atomic<int> quick_runs{0};
+void counts_its_run() { ++quick_runs; }
+
+TEST(WorkerPool, AStreamOfQuickTestsReportsEachTestOnce) {
+    quick_runs = 0;
+    std::vector<TestDescriptor> tests(5000, fake_test("quick", &counts_its_run));
+    RecordingReporter reporter;
+    const RunTally tally = run_on_workers(tests, 6, reporter);
+    EXPECT_EQ(tally.passed, tests.size());
+    EXPECT_EQ(quick_runs.load(), 5000);
+    std::set<const TestDescriptor*> reported;
+    for (const TestResult& result : reporter.results) reported.insert(result.test);
+    EXPECT_EQ(reporter.results.size(), tests.size());
+    EXPECT_EQ(reported.size(), tests.size()) << "a result was lost or reported twice";
+}
+
 }  // namespace
 }  // namespace vctest
