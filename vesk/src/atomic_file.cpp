@@ -94,9 +94,14 @@ private:
     bool renamed_ = false;
 };
 
-void flush_directory_of(const std::filesystem::path& path) {
+// The directory that holds `path`: "." for a bare file name.
+std::filesystem::path directory_of(const std::filesystem::path& path) {
     const std::filesystem::path parent = path.parent_path();
-    const std::filesystem::path directory = parent.empty() ? std::filesystem::path(".") : parent;
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+void flush_directory_of(const std::filesystem::path& path) {
+    const std::filesystem::path directory = directory_of(path);
     const FileDescriptor dir = FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY);
     if (::fsync(dir.get()) != 0) {
         throw_errno("cannot flush directory " + directory.string());
@@ -114,9 +119,8 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
 
 void remove_abandoned_temporaries_of(const std::filesystem::path& path) {
     const std::string prefix = path.filename().string() + ".";
-    const std::filesystem::path parent = path.parent_path();
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(parent.empty() ? "." : parent, error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(directory_of(path), error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.starts_with(prefix) && name.ends_with(".tmp")) {
