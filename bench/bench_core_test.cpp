@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -8,6 +6,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "environment.hpp"
 #include "hook_sandbox.hpp"
@@ -23,7 +23,9 @@ using std::chrono::milliseconds;
 
 Samples samples_of(std::initializer_list<int> times_ms) {
     Samples samples;
-    for (const int time : times_ms) samples.add(milliseconds(time));
+    for (const int time : times_ms) {
+        samples.add(milliseconds(time));
+    }
     return samples;
 }
 
@@ -37,10 +39,20 @@ TEST(Samples, MedianOfUnsortedOddAndEvenCounts) {
 TEST(InterleavedRuns, WarmsUpOnceThenAlternatesTheOrderEveryRound) {
     std::vector<char> calls;
     InterleavedRuns runs;
-    const auto a = runs.add([&] { calls.push_back('a'); return milliseconds(1); });
-    const auto b = runs.add([&] { calls.push_back('b'); return milliseconds(2); });
+    const auto a = runs.add([&] {
+        calls.push_back('a');
+        return milliseconds(1);
+    });
+    const auto b = runs.add([&] {
+        calls.push_back('b');
+        return milliseconds(2);
+    });
     runs.run(3);
-    EXPECT_EQ(std::string(calls.begin(), calls.end()), "ab" "ab" "ba" "ab");
+    EXPECT_EQ(std::string(calls.begin(), calls.end()),
+              "ab"
+              "ab"
+              "ba"
+              "ab");
     EXPECT_EQ(runs.samples(a).size(), 3u);
     EXPECT_DOUBLE_EQ(runs.samples(b).median_ms(), 2.0);
 }
@@ -58,16 +70,16 @@ TEST_P(Goals, BoundaryBelongsToAtMostAndAtLeastButNotToBelow) {
     EXPECT_EQ(GetParam().goal.met_by(GetParam().value), GetParam().met);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Goals,
-    testing::Values(GoalCase{"at_most_equal", Goal::at_most(1.5), 1.5, true},
-                    GoalCase{"at_most_above", Goal::at_most(1.5), 1.51, false},
-                    GoalCase{"below_equal", Goal::below(8), 8, false},
-                    GoalCase{"below_under", Goal::below(8), 7.9, true},
-                    GoalCase{"at_least_equal", Goal::at_least(2.5), 2.5, true},
-                    GoalCase{"at_least_under", Goal::at_least(2.5), 2.49, false},
-                    GoalCase{"none", Goal::none(), 1e9, true}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Goals,
+                         testing::Values(GoalCase{"at_most_equal", Goal::at_most(1.5), 1.5, true},
+                                         GoalCase{"at_most_above", Goal::at_most(1.5), 1.51, false},
+                                         GoalCase{"below_equal", Goal::below(8), 8, false},
+                                         GoalCase{"below_under", Goal::below(8), 7.9, true},
+                                         GoalCase{"at_least_equal", Goal::at_least(2.5), 2.5, true},
+                                         GoalCase{"at_least_under", Goal::at_least(2.5), 2.49,
+                                                  false},
+                                         GoalCase{"none", Goal::none(), 1e9, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 Figure figure(std::string what, std::optional<double> value, Goal goal) {
     return Figure{std::move(what), "1.000 ms", "yardstick 1.000 ms", value, "x", std::move(goal)};
@@ -113,7 +125,9 @@ TEST(Environment, SetReplacesAndDroppedPrefixesStayOut) {
     ::setenv("BENCH_TEST_DROPPED", "1", 1);
     std::vector<std::string> environment = inherited_environment({"BENCH_TEST_"});
     ::unsetenv("BENCH_TEST_DROPPED");
-    for (const auto& entry : environment) EXPECT_FALSE(entry.starts_with("BENCH_TEST_")) << entry;
+    for (const auto& entry : environment) {
+        EXPECT_FALSE(entry.starts_with("BENCH_TEST_")) << entry;
+    }
     set_variable(environment, "BENCH_NAME", "one");
     set_variable(environment, "BENCH_NAME", "two");
     EXPECT_EQ(std::count(environment.begin(), environment.end(), "BENCH_NAME=two"), 1);
@@ -127,7 +141,8 @@ TEST(TimedRun, ReportsExitStatusAndRefusesFailures) {
     EXPECT_EQ(outcome.status_text(), "exit status 1");
     EXPECT_THROW(run_expecting_success(failing, "false"), std::runtime_error);
 
-    const RunOutcome empty = run_expecting_success({EMPTY_PROGRAM_PATH, {}, {}}, "the empty program");
+    const RunOutcome empty =
+        run_expecting_success({EMPTY_PROGRAM_PATH, {}, {}}, "the empty program");
     EXPECT_GT(empty.peak_rss_kib, 0);
     EXPECT_GT(empty.wall_time.count(), 0);
 

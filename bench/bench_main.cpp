@@ -4,8 +4,6 @@
 // Exit status: 0 when every goal that applies is met (always after --smoke,
 // which judges nothing), 1 when a goal is missed, 2 when a benchmark could not
 // run or a run did not do what it stands for.
-#include <sched.h>
-
 #include <charconv>
 #include <exception>
 #include <filesystem>
@@ -13,6 +11,8 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+
+#include <sched.h>
 
 #include "benchmarks.hpp"
 
@@ -34,7 +34,8 @@ int positive_number(std::string_view option, std::string_view text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value <= 0) {
-        throw std::invalid_argument(std::string(option) + " takes a positive number, got \"" + std::string(text) + "\"");
+        throw std::invalid_argument(std::string(option) + " takes a positive number, got \"" +
+                                    std::string(text) + "\"");
     }
     return value;
 }
@@ -47,9 +48,11 @@ CommandLine parse(int argc, char** argv) {
             line.settings.startup_rounds = 2;
             line.settings.suite_rounds = 2;
             line.judged = false;
-        } else if ((argument == "--startup-rounds" || argument == "--suite-rounds") && index + 1 < argc) {
+        } else if ((argument == "--startup-rounds" || argument == "--suite-rounds") &&
+                   index + 1 < argc) {
             const int value = positive_number(argument, argv[++index]);
-            (argument == "--startup-rounds" ? line.settings.startup_rounds : line.settings.suite_rounds) = value;
+            (argument == "--startup-rounds" ? line.settings.startup_rounds
+                                            : line.settings.suite_rounds) = value;
         } else {
             throw std::invalid_argument("unexpected argument \"" + std::string(argument) + "\"");
         }
@@ -60,14 +63,18 @@ CommandLine parse(int argc, char** argv) {
 unsigned usable_cores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0) {
+        return 1;
+    }
     return static_cast<unsigned>(CPU_COUNT(&cores));
 }
 
 std::string load_average() {
     std::ifstream file("/proc/loadavg");
     std::string one, five, fifteen;
-    if (!(file >> one >> five >> fifteen)) return "unknown";
+    if (!(file >> one >> five >> fifteen)) {
+        return "unknown";
+    }
     return one + " " + five + " " + fifteen;
 }
 
@@ -92,8 +99,10 @@ int main(int argc, char** argv) {
     };
     std::cout << "cores: " << line.settings.cores << ", load average: " << load_average()
               << ", start-up rounds: " << line.settings.startup_rounds
-              << ", suite rounds: " << line.settings.suite_rounds << (line.judged ? "" : " (smoke run: not judged)")
-              << "\nmedians of interleaved runs; every ratio is the benchmark's median over its yardstick's\n\n"
+              << ", suite rounds: " << line.settings.suite_rounds
+              << (line.judged ? "" : " (smoke run: not judged)")
+              << "\nmedians of interleaved runs; every ratio is the benchmark's median over its "
+                 "yardstick's\n\n"
               << std::flush;
 
     bench::Report report(line.judged);

@@ -20,13 +20,19 @@ constexpr unsigned kCoresForSpeedup = 15;
 
 std::string milliseconds(double value) { return fixed(value, 3, " ms"); }
 
-Invocation empty_program_like(const Invocation& subject, const std::filesystem::path& empty_program) {
+Invocation empty_program_like(const Invocation& subject,
+                              const std::filesystem::path& empty_program) {
     return Invocation{empty_program, {}, subject.environment, subject.standard_input};
 }
 
-Figure ratio_figure(std::string what, double measured_ms, std::string against, double against_ms, Goal goal) {
-    return Figure{std::move(what), milliseconds(measured_ms), std::move(against) + " " + milliseconds(against_ms),
-                  measured_ms / against_ms, "x", std::move(goal)};
+Figure ratio_figure(std::string what, double measured_ms, std::string against, double against_ms,
+                    Goal goal) {
+    return Figure{std::move(what),
+                  milliseconds(measured_ms),
+                  std::move(against) + " " + milliseconds(against_ms),
+                  measured_ms / against_ms,
+                  "x",
+                  std::move(goal)};
 }
 
 }  // namespace
@@ -45,7 +51,8 @@ void Benchmarks::hook_idle_nothing_changes(Report& report) {
     const Invocation empty = empty_program_like(hook, programs_.empty_program);
 
     InterleavedRuns runs;
-    const auto empty_index = runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
+    const auto empty_index =
+        runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
     const auto hook_index = runs.add([&] {
         const RunOutcome outcome = run_expecting_success(hook, "vesk hook-idle");
         tool_peak_kib_ = std::max(tool_peak_kib_, outcome.peak_rss_kib);
@@ -55,20 +62,22 @@ void Benchmarks::hook_idle_nothing_changes(Report& report) {
     sandbox.require_untouched();
 
     report.add(ratio_figure("hook-idle, nothing changes", runs.samples(hook_index).median_ms(),
-                            "empty static program", runs.samples(empty_index).median_ms(), Goal::at_most(1.5)));
+                            "empty static program", runs.samples(empty_index).median_ms(),
+                            Goal::at_most(1.5)));
 }
 
 void Benchmarks::hook_idle_mismatch(Report& report) {
     const HookSandbox empty_sandbox(HookSandbox::kCurrentVersion);
-    const Invocation empty =
-        empty_program_like(empty_sandbox.hook_idle(programs_.vesk, hook_environment_), programs_.empty_program);
+    const Invocation empty = empty_program_like(
+        empty_sandbox.hook_idle(programs_.vesk, hook_environment_), programs_.empty_program);
 
     InterleavedRuns runs;
-    const auto empty_index = runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
+    const auto empty_index =
+        runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
     const auto hook_index = runs.add([&] {
         const HookSandbox sandbox("1.10.9");
-        const RunOutcome outcome = run_expecting_success(sandbox.hook_idle(programs_.vesk, hook_environment_),
-                                                         "vesk hook-idle");
+        const RunOutcome outcome = run_expecting_success(
+            sandbox.hook_idle(programs_.vesk, hook_environment_), "vesk hook-idle");
         sandbox.require_emitted();
         tool_peak_kib_ = std::max(tool_peak_kib_, outcome.peak_rss_kib);
         return outcome.wall_time;
@@ -76,7 +85,8 @@ void Benchmarks::hook_idle_mismatch(Report& report) {
     runs.run(settings_.startup_rounds);
 
     report.add(ratio_figure("hook-idle, mismatch (emits)", runs.samples(hook_index).median_ms(),
-                            "empty static program", runs.samples(empty_index).median_ms(), Goal::at_most(4.0)));
+                            "empty static program", runs.samples(empty_index).median_ms(),
+                            Goal::at_most(4.0)));
 }
 
 bool Benchmarks::suite_has_process_per_test() const {
@@ -97,13 +107,18 @@ void Benchmarks::suite(Report& report) {
             hooks.push_back(sandboxes.back()->hook_idle(programs_.vesk, hook_environment_));
         }
         const auto started = std::chrono::steady_clock::now();
-        for (const Invocation& hook : hooks) run_expecting_success(hook, "vesk hook-idle");
+        for (const Invocation& hook : hooks) {
+            run_expecting_success(hook, "vesk hook-idle");
+        }
         const auto elapsed = std::chrono::steady_clock::now() - started;
-        for (const auto& sandbox : sandboxes) sandbox->require_emitted();
+        for (const auto& sandbox : sandboxes) {
+            sandbox->require_emitted();
+        }
         return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed);
     });
     const auto suite_run = [&](std::vector<std::string> arguments) {
-        return [this, invocation = Invocation{programs_.suite, std::move(arguments), suite_environment_}] {
+        return [this, invocation =
+                          Invocation{programs_.suite, std::move(arguments), suite_environment_}] {
             const RunOutcome outcome = run_expecting_success(invocation, "the suite");
             suite_peak_kib_ = std::max(suite_peak_kib_, outcome.peak_rss_kib);
             return outcome.wall_time;
@@ -113,16 +128,19 @@ void Benchmarks::suite(Report& report) {
     const auto threads_index = runs.add(suite_run({"--test-threads", cores}));
     std::optional<std::size_t> process_per_test_index;
     if (process_per_test) {
-        process_per_test_index = runs.add(suite_run({"--process-per-test", "--test-threads", cores}));
+        process_per_test_index =
+            runs.add(suite_run({"--process-per-test", "--test-threads", cores}));
     }
     runs.run(settings_.suite_rounds);
 
     const double tool_runs_ms = runs.samples(tool_runs_index).median_ms();
     const double serial_ms = runs.samples(serial_index).median_ms();
     const std::string yardstick = std::to_string(kToolRunsPerSuite) + " hook-idle mismatch runs";
-    report.add(ratio_figure("suite, 1 thread in process", serial_ms, yardstick, tool_runs_ms, Goal::at_most(1.3)));
-    report.add(ratio_figure("suite, " + cores + " threads in process", runs.samples(threads_index).median_ms(),
-                            yardstick, tool_runs_ms, Goal::at_most(1.3)));
+    report.add(ratio_figure("suite, 1 thread in process", serial_ms, yardstick, tool_runs_ms,
+                            Goal::at_most(1.3)));
+    report.add(ratio_figure("suite, " + cores + " threads in process",
+                            runs.samples(threads_index).median_ms(), yardstick, tool_runs_ms,
+                            Goal::at_most(1.3)));
 
     const std::string process_what = "suite, process per test, " + cores + " threads";
     const std::string speedup_what = "process per test: speed-up over 1 thread";
@@ -140,8 +158,9 @@ void Benchmarks::suite(Report& report) {
         speedup.not_applicable_because =
             "needs " + std::to_string(kCoresForSpeedup) + " cores, this machine has " + cores;
     }
-    report.add(Figure{speedup_what, milliseconds(process_ms), "suite, 1 thread " + milliseconds(serial_ms),
-                      serial_ms / process_ms, "x", speedup});
+    report.add(Figure{speedup_what, milliseconds(process_ms),
+                      "suite, 1 thread " + milliseconds(serial_ms), serial_ms / process_ms, "x",
+                      speedup});
 }
 
 void Benchmarks::runner(Report& report) {
@@ -153,7 +172,8 @@ void Benchmarks::runner(Report& report) {
 
     InterleavedRuns runs;
     const auto measure = [&](const Invocation& invocation, const char* what) {
-        return runs.add([&invocation, what] { return run_expecting_success(invocation, what).wall_time; });
+        return runs.add(
+            [&invocation, what] { return run_expecting_success(invocation, what).wall_time; });
     };
     const auto runner_list_index = measure(runner_list, "the runner listing 10,000 empty tests");
     const auto gtest_list_index = measure(gtest_list, "GoogleTest listing 10,000 empty tests");
@@ -161,19 +181,23 @@ void Benchmarks::runner(Report& report) {
     const auto gtest_run_index = measure(gtest_run, "GoogleTest running 10,000 empty tests");
     runs.run(settings_.suite_rounds);
 
-    report.add(ratio_figure("runner, --list of 10,000 empty tests", runs.samples(runner_list_index).median_ms(),
-                            "GoogleTest --gtest_list_tests", runs.samples(gtest_list_index).median_ms(),
-                            Goal::at_most(0.5)));
-    report.add(ratio_figure("runner, run of 10,000 empty tests", runs.samples(runner_run_index).median_ms(),
-                            "GoogleTest run", runs.samples(gtest_run_index).median_ms(), Goal::at_most(0.5)));
+    report.add(ratio_figure("runner, --list of 10,000 empty tests",
+                            runs.samples(runner_list_index).median_ms(),
+                            "GoogleTest --gtest_list_tests",
+                            runs.samples(gtest_list_index).median_ms(), Goal::at_most(0.5)));
+    report.add(ratio_figure("runner, run of 10,000 empty tests",
+                            runs.samples(runner_run_index).median_ms(), "GoogleTest run",
+                            runs.samples(gtest_run_index).median_ms(), Goal::at_most(0.5)));
 }
 
 void Benchmarks::peak_memory(Report& report) const {
     const auto mebibytes = [](long kib) { return static_cast<double>(kib) / 1024.0; };
-    report.add(Figure{"peak memory of vesk hook-idle (max RSS)", fixed(mebibytes(tool_peak_kib_), 1, " MiB"), "",
-                      mebibytes(tool_peak_kib_), " MiB", Goal::below(8)});
-    report.add(Figure{"peak memory of the suite (max RSS)", fixed(mebibytes(suite_peak_kib_), 1, " MiB"), "",
-                      mebibytes(suite_peak_kib_), " MiB", Goal::below(32)});
+    report.add(Figure{"peak memory of vesk hook-idle (max RSS)",
+                      fixed(mebibytes(tool_peak_kib_), 1, " MiB"), "", mebibytes(tool_peak_kib_),
+                      " MiB", Goal::below(8)});
+    report.add(Figure{"peak memory of the suite (max RSS)",
+                      fixed(mebibytes(suite_peak_kib_), 1, " MiB"), "", mebibytes(suite_peak_kib_),
+                      " MiB", Goal::below(32)});
 }
 
 }  // namespace bench

@@ -27,7 +27,7 @@ struct Settings {
 // checked to have taken the path it stands for, and every suite run to have
 // passed, so a figure never describes a run that did something else.
 class Benchmarks {
-public:
+  public:
     Benchmarks(Programs programs, Settings settings);
 
     void hook_idle_nothing_changes(Report& report);
@@ -37,7 +37,7 @@ public:
     // The peaks of every run of the tool and of the suite made so far.
     void peak_memory(Report& report) const;
 
-private:
+  private:
     bool suite_has_process_per_test() const;
 
     Programs programs_;

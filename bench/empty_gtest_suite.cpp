@@ -12,7 +12,7 @@ namespace {
 constexpr int kTestCount = 10'000;
 
 class EmptyTest : public testing::Test {
-public:
+  public:
     void TestBody() override {}
 };
 
@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
         char name[sizeof("empty_test_00000")];
         std::snprintf(name, sizeof name, "empty_test_%05d", index);
         // GoogleTest takes ownership of what the factory returns.
-        testing::RegisterTest("EmptyTests", name, nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return std::make_unique<EmptyTest>().release(); });
+        testing::RegisterTest(
+            "EmptyTests", name, nullptr, nullptr, __FILE__, __LINE__,
+            []() -> testing::Test* { return std::make_unique<EmptyTest>().release(); });
     }
     return RUN_ALL_TESTS();
 }

@@ -21,7 +21,9 @@ consteval std::array<Name, kTestCount> make_names() {
     std::array<Name, kTestCount> names{};
     for (std::size_t index = 0; index < kTestCount; ++index) {
         Name& name = names[index];
-        for (std::size_t at = 0; at < kNamePrefix.size(); ++at) name[at] = kNamePrefix[at];
+        for (std::size_t at = 0; at < kNamePrefix.size(); ++at) {
+            name[at] = kNamePrefix[at];
+        }
         std::size_t rest = index;
         for (std::size_t digit = kDigits; digit > 0; --digit) {
             name[kNamePrefix.size() + digit - 1] = static_cast<char>('0' + rest % 10);
@@ -49,7 +51,9 @@ constexpr std::array<vctest::TestDescriptor, kTestCount> kDescriptors = make_des
 
 consteval std::array<const vctest::TestDescriptor*, kTestCount> make_registry() {
     std::array<const vctest::TestDescriptor*, kTestCount> registry{};
-    for (std::size_t index = 0; index < kTestCount; ++index) registry[index] = &kDescriptors[index];
+    for (std::size_t index = 0; index < kTestCount; ++index) {
+        registry[index] = &kDescriptors[index];
+    }
     return registry;
 }
 

@@ -1,14 +1,14 @@
 #include "hook_sandbox.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "environment.hpp"
 #include "vc_process/file_descriptor.hpp"
@@ -35,12 +35,16 @@ void write_file(const std::filesystem::path& path, std::string_view contents) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     file.close();
-    if (!file) throw std::runtime_error("cannot write " + path.string());
+    if (!file) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
+    if (!file) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -48,21 +52,28 @@ std::string read_file(const std::filesystem::path& path) {
 // its write-back out of the tool's timed run.
 void flush_to_disk(const std::filesystem::path& path) {
     const vc_process::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.is_open()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    if (::fsync(file.get()) != 0) throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
+    if (!file.is_open()) {
+        throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    }
+    if (::fsync(file.get()) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
+    }
 }
 
-std::string sentinel_text(std::string_view version) { return R"({"version":")" + std::string(version) + R"("})"; }
+std::string sentinel_text(std::string_view version) {
+    return R"({"version":")" + std::string(version) + R"("})";
+}
 
 }  // namespace
 
 TemporaryDirectory::TemporaryDirectory() {
     const char* tmpdir = std::getenv("TMPDIR");
     std::string pattern = (tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir)
-                                                                  : std::filesystem::path("/tmp")) /
+                                                                : std::filesystem::path("/tmp")) /
                           "vesk-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "cannot create a directory like " + pattern);
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot create a directory like " + pattern);
     }
     path_ = pattern;
 }
@@ -72,7 +83,8 @@ TemporaryDirectory::~TemporaryDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-HookSandbox::HookSandbox(std::string_view recorded_version) : written_sentinel_(sentinel_text(recorded_version)) {
+HookSandbox::HookSandbox(std::string_view recorded_version)
+    : written_sentinel_(sentinel_text(recorded_version)) {
     const std::filesystem::path perch = root_.path() / "veskery" / kPerchId;
     std::filesystem::create_directories(perch);
     write_file(perch / "ready", "");
@@ -81,28 +93,32 @@ HookSandbox::HookSandbox(std::string_view recorded_version) : written_sentinel_(
     write_file(sentinel(), written_sentinel_);
     write_file(root_.path() / "hook-input.json", kHookInput);
     for (const std::filesystem::path& written :
-         {perch / "ready", perch / "info.json", root_.path() / "CHANGELOG.md", sentinel(), perch, perch.parent_path(),
-          root_.path(), root_.path().parent_path()}) {
+         {perch / "ready", perch / "info.json", root_.path() / "CHANGELOG.md", sentinel(), perch,
+          perch.parent_path(), root_.path(), root_.path().parent_path()}) {
         flush_to_disk(written);
     }
 }
 
-Invocation HookSandbox::hook_idle(const std::filesystem::path& vesk, std::vector<std::string> base_environment) const {
+Invocation HookSandbox::hook_idle(const std::filesystem::path& vesk,
+                                  std::vector<std::string> base_environment) const {
     const std::string home = root_.path().string();
     for (const std::string_view name : {"KVR_HOME", "CLAUDE_PLUGIN_ROOT", "HOME", "USERPROFILE"}) {
         set_variable(base_environment, name, home);
     }
     set_variable(base_environment, "KVR_OVERRIDE_PKG_VERSION", kCurrentVersion);
     set_variable(base_environment, "KVR_TRAMPOLINE_GUARD", "1");
-    return Invocation{vesk, {"hook-idle"}, std::move(base_environment), root_.path() / "hook-input.json"};
+    return Invocation{
+        vesk, {"hook-idle"}, std::move(base_environment), root_.path() / "hook-input.json"};
 }
 
 void HookSandbox::require_untouched() const {
     if (read_file(sentinel()) != written_sentinel_) {
-        throw std::runtime_error("hook-idle changed the sentinel " + sentinel().string() + " on the path where nothing changes");
+        throw std::runtime_error("hook-idle changed the sentinel " + sentinel().string() +
+                                 " on the path where nothing changes");
     }
     if (std::filesystem::exists(spool())) {
-        throw std::runtime_error("hook-idle created " + spool().string() + " on the path where nothing changes");
+        throw std::runtime_error("hook-idle created " + spool().string() +
+                                 " on the path where nothing changes");
     }
 }
 
@@ -111,13 +127,17 @@ void HookSandbox::require_emitted() const {
         throw std::runtime_error("hook-idle queued no notice: " + spool().string() + " is missing");
     }
     if (read_file(sentinel()) != sentinel_text(kCurrentVersion)) {
-        throw std::runtime_error("hook-idle did not record " + std::string(kCurrentVersion) + " in " +
-                                 sentinel().string());
+        throw std::runtime_error("hook-idle did not record " + std::string(kCurrentVersion) +
+                                 " in " + sentinel().string());
     }
 }
 
-std::filesystem::path HookSandbox::sentinel() const { return root_.path() / "last-seen-version.json"; }
+std::filesystem::path HookSandbox::sentinel() const {
+    return root_.path() / "last-seen-version.json";
+}
 
-std::filesystem::path HookSandbox::spool() const { return root_.path() / "veskery" / kPerchId / "spool.db"; }
+std::filesystem::path HookSandbox::spool() const {
+    return root_.path() / "veskery" / kPerchId / "spool.db";
+}
 
 }  // namespace bench

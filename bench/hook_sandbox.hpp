@@ -12,7 +12,7 @@ namespace bench {
 // A new, empty directory in the system's temporary directory, removed with its
 // contents when the owner goes out of scope.
 class TemporaryDirectory {
-public:
+  public:
     TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
@@ -20,7 +20,7 @@ public:
 
     const std::filesystem::path& path() const noexcept { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -29,14 +29,15 @@ private:
 // the hook input naming the session. The tool takes 1.10.10 as its version, so
 // a recorded 1.10.10 leaves nothing to do and 1.10.9 queues a notice.
 class HookSandbox {
-public:
+  public:
     static constexpr std::string_view kCurrentVersion = "1.10.10";
 
     explicit HookSandbox(std::string_view recorded_version);
 
     // `vesk hook-idle` in this sandbox, with the environment the suite gives
     // it on top of `base_environment`.
-    Invocation hook_idle(const std::filesystem::path& vesk, std::vector<std::string> base_environment) const;
+    Invocation hook_idle(const std::filesystem::path& vesk,
+                         std::vector<std::string> base_environment) const;
 
     // Throws std::runtime_error unless the run left the sentinel byte for byte
     // as written and queued nothing.
@@ -45,7 +46,7 @@ public:
     // spool and then recorded the current version.
     void require_emitted() const;
 
-private:
+  private:
     std::filesystem::path sentinel() const;
     std::filesystem::path spool() const;
 

@@ -9,7 +9,9 @@ std::size_t InterleavedRuns::add(Measurement measurement) {
 }
 
 void InterleavedRuns::run(int rounds) {
-    for (const Measurement& measurement : measurements_) measurement();
+    for (const Measurement& measurement : measurements_) {
+        measurement();
+    }
     for (int round = 0; round < rounds; ++round) {
         const bool reversed = round % 2 == 1;
         for (std::size_t step = 0; step < measurements_.size(); ++step) {

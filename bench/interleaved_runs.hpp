@@ -13,7 +13,7 @@ namespace bench {
 // reverse order on every other round, so that drifts of the machine's load
 // and cache effects of the order fall on all of them alike.
 class InterleavedRuns {
-public:
+  public:
     using Measurement = std::function<std::chrono::nanoseconds()>;
 
     // Returns the index under which the samples of `measurement` are kept.
@@ -22,7 +22,7 @@ public:
     void run(int rounds);
     const Samples& samples(std::size_t index) const { return samples_.at(index); }
 
-private:
+  private:
     std::vector<Measurement> measurements_;
     std::vector<Samples> samples_;
 };

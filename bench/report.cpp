@@ -10,10 +10,14 @@ namespace {
 std::string goal_text(const Figure& figure) {
     const std::string limit = fixed(figure.goal.limit, figure.unit == "x" ? 2 : 0, figure.unit);
     switch (figure.goal.kind) {
-        case Goal::Kind::at_most: return "<= " + limit;
-        case Goal::Kind::below: return "< " + limit;
-        case Goal::Kind::at_least: return ">= " + limit;
-        case Goal::Kind::none: break;
+        case Goal::Kind::at_most:
+            return "<= " + limit;
+        case Goal::Kind::below:
+            return "< " + limit;
+        case Goal::Kind::at_least:
+            return ">= " + limit;
+        case Goal::Kind::none:
+            break;
     }
     return "-";
 }
@@ -22,10 +26,14 @@ std::string goal_text(const Figure& figure) {
 
 bool Goal::met_by(double value) const {
     switch (kind) {
-        case Kind::at_most: return value <= limit;
-        case Kind::below: return value < limit;
-        case Kind::at_least: return value >= limit;
-        case Kind::none: break;
+        case Kind::at_most:
+            return value <= limit;
+        case Kind::below:
+            return value < limit;
+        case Kind::at_least:
+            return value >= limit;
+        case Kind::none:
+            break;
     }
     return true;
 }
@@ -37,9 +45,15 @@ std::string fixed(double value, int decimals, const std::string& unit) {
 }
 
 std::string Report::verdict(const Figure& figure) const {
-    if (figure.goal.kind == Goal::Kind::none) return "";
-    if (!figure.goal.not_applicable_because.empty()) return "does not apply: " + figure.goal.not_applicable_because;
-    if (!judged_) return "not judged";
+    if (figure.goal.kind == Goal::Kind::none) {
+        return "";
+    }
+    if (!figure.goal.not_applicable_because.empty()) {
+        return "does not apply: " + figure.goal.not_applicable_because;
+    }
+    if (!judged_) {
+        return "not judged";
+    }
     return figure.value && figure.goal.met_by(*figure.value) ? "PASS" : "MISS";
 }
 
@@ -63,16 +77,20 @@ void Report::print(std::ostream& out) const {
         column(figure.what, what_width);
         column(figure.measured, 11);
         column(figure.against, against_width);
-        column(figure.value ? fixed(*figure.value, figure.unit == "x" ? 3 : 1, figure.unit) : "-", 10);
+        column(figure.value ? fixed(*figure.value, figure.unit == "x" ? 3 : 1, figure.unit) : "-",
+               10);
         column(goal_text(figure), 10);
         out << verdict(figure) << '\n';
     }
 }
 
 bool Report::goals_met() const {
-    if (!judged_) return true;
+    if (!judged_) {
+        return true;
+    }
     return std::all_of(figures_.begin(), figures_.end(), [](const Figure& figure) {
-        return figure.goal.kind == Goal::Kind::none || !figure.goal.not_applicable_because.empty() ||
+        return figure.goal.kind == Goal::Kind::none ||
+               !figure.goal.not_applicable_because.empty() ||
                (figure.value && figure.goal.met_by(*figure.value));
     });
 }

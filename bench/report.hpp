@@ -31,14 +31,14 @@ struct Figure {
     std::string measured;
     std::string against;  // empty when the value stands alone
     std::optional<double> value;
-    std::string unit;     // "x" for ratios, " MiB" for sizes
+    std::string unit;  // "x" for ratios, " MiB" for sizes
     Goal goal{};
 };
 
 // The figures of one run, printed as a table with a verdict per goal: PASS or
 // MISS, or no verdict when goals are not judged (a smoke run) or do not apply.
 class Report {
-public:
+  public:
     explicit Report(bool judged) : judged_(judged) {}
 
     void add(Figure figure) { figures_.push_back(std::move(figure)); }
@@ -46,7 +46,7 @@ public:
     // True unless a judged goal that applies was missed.
     bool goals_met() const;
 
-private:
+  private:
     std::string verdict(const Figure& figure) const;
 
     bool judged_;

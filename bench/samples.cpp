@@ -6,7 +6,9 @@
 namespace bench {
 
 double Samples::median_ms() const {
-    if (times_.empty()) throw std::logic_error("median of no samples");
+    if (times_.empty()) {
+        throw std::logic_error("median of no samples");
+    }
     std::vector<std::chrono::nanoseconds> sorted = times_;
     std::sort(sorted.begin(), sorted.end());
     const std::size_t middle = sorted.size() / 2;

@@ -1,18 +1,24 @@
 #include "timed_run.hpp"
 
-#include <sys/wait.h>
-
 #include <stdexcept>
+
+#include <sys/wait.h>
 
 #include <vc_process/child_process.hpp>
 
 namespace bench {
 
-bool RunOutcome::exited_zero() const noexcept { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
+bool RunOutcome::exited_zero() const noexcept {
+    return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
 
 std::string RunOutcome::status_text() const {
-    if (WIFEXITED(wait_status)) return "exit status " + std::to_string(WEXITSTATUS(wait_status));
-    if (WIFSIGNALED(wait_status)) return "signal " + std::to_string(WTERMSIG(wait_status));
+    if (WIFEXITED(wait_status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+    }
+    if (WIFSIGNALED(wait_status)) {
+        return "signal " + std::to_string(WTERMSIG(wait_status));
+    }
     return "wait status " + std::to_string(wait_status);
 }
 

@@ -1,23 +1,23 @@
 // CHANGELOG.md is the plugin author's free text. Whatever it holds, the parser yields
 // only well-formed release headings, and the step count between two versions is at
 // least 1, the same in both directions, and grows with the span it covers.
-#include "fuzz_check.hpp"
-
-#include "vesk/changelog.hpp"
-#include "vesk/semver.hpp"
-#include "vesk/step_counter.hpp"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.hpp"
+#include "vesk/changelog.hpp"
+#include "vesk/semver.hpp"
+#include "vesk/step_counter.hpp"
+
 namespace {
 
 bool is_iso_date_shape(std::string_view date) {
     return date.size() == 10 && date[4] == '-' && date[7] == '-' &&
-           std::all_of(date.begin(), date.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+           std::all_of(date.begin(), date.end(),
+                       [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
 }
 
 std::vector<vesk::SemVer> versions_to_compare(const std::vector<vesk::ChangelogEntry>& entries) {
@@ -38,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<vesk::ChangelogEntry> entries = vesk::parse_changelog(text);
     for (const auto& entry : entries) {
         fuzzing::require(is_iso_date_shape(entry.date), "a release date that is not YYYY-MM-DD");
-        fuzzing::require(vesk::SemVer::parse(entry.version.text()).has_value(), "a release version that is not semver");
+        fuzzing::require(vesk::SemVer::parse(entry.version.text()).has_value(),
+                         "a release version that is not semver");
         fuzzing::require(text.find(entry.version.text()) != std::string_view::npos,
                          "a release version that is not in the text");
         const auto date = vesk::release_date(entries, entry.version);
-        fuzzing::require(date.has_value() && is_iso_date_shape(*date), "a listed release without its date");
+        fuzzing::require(date.has_value() && is_iso_date_shape(*date),
+                         "a listed release without its date");
     }
 
     const vesk::ChangelogStepCounter counter;
@@ -51,11 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzing::require(counter.count(entries, a, a) >= 1, "a step count below 1");
         for (const auto& b : versions) {
             const auto order = compare_precedence(a, b);
-            fuzzing::require((order < 0) == (compare_precedence(b, a) > 0), "precedence is not antisymmetric");
+            fuzzing::require((order < 0) == (compare_precedence(b, a) > 0),
+                             "precedence is not antisymmetric");
             const auto steps = counter.count(entries, a, b);
             fuzzing::require(steps >= 1, "a step count below 1");
-            fuzzing::require(steps <= std::max<std::size_t>(entries.size(), 1), "more steps than releases");
-            fuzzing::require(steps == counter.count(entries, b, a), "an upgrade and its downgrade differ in steps");
+            fuzzing::require(steps <= std::max<std::size_t>(entries.size(), 1),
+                             "more steps than releases");
+            fuzzing::require(steps == counter.count(entries, b, a),
+                             "an upgrade and its downgrade differ in steps");
             for (const auto& c : versions) {
                 if (order < 0 && compare_precedence(b, c) < 0) {
                     // (a, c] holds (a, b] and (b, c], and no more than both together.

@@ -10,7 +10,8 @@ namespace fuzzing {
 // as a crash with the input that caused it.
 inline void require(bool holds, std::string_view property) {
     if (!holds) {
-        std::fprintf(stderr, "property broken: %.*s\n", static_cast<int>(property.size()), property.data());
+        std::fprintf(stderr, "property broken: %.*s\n", static_cast<int>(property.size()),
+                     property.data());
         std::abort();
     }
 }

@@ -2,16 +2,15 @@
 // (the input split at NUL bytes) either parses or is refused with one of the four
 // usage messages; a parse keeps every free argument, in order, and never records
 // more than one value for an option that is not repeatable.
-#include "fuzz_check.hpp"
-
-#include "command_line.hpp"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "command_line.hpp"
+#include "fuzz_check.hpp"
 
 namespace {
 
@@ -40,12 +39,13 @@ std::vector<std::string_view> split_at_nul(std::string_view bytes) {
 bool is_usage_message(std::string_view message) {
     return message.starts_with("Unrecognized option: '") ||
            (message.starts_with("Argument to option '") && message.ends_with("' missing")) ||
-           (message.starts_with("Option '") &&
-            (message.ends_with("' given more than once") || message.ends_with("' does not take an argument")));
+           (message.starts_with("Option '") && (message.ends_with("' given more than once") ||
+                                                message.ends_with("' does not take an argument")));
 }
 
 // `part` occurs in `whole` in order, each element matching one element of `whole`.
-bool is_subsequence(const std::vector<std::string>& part, const std::vector<std::string_view>& whole) {
+bool is_subsequence(const std::vector<std::string>& part,
+                    const std::vector<std::string_view>& whole) {
     std::size_t next = 0;
     for (const auto& element : part) {
         while (next < whole.size() && whole[next] != element) {
@@ -62,7 +62,8 @@ bool is_subsequence(const std::vector<std::string>& part, const std::vector<std:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto arguments = split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto arguments =
+        split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
     try {
         const vctest::ParsedCommandLine parsed = vctest::parse_command_line(kSpecs, arguments);
         fuzzing::require(is_subsequence(parsed.free_arguments(), arguments),
@@ -70,9 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t recorded = parsed.free_arguments().size();
         for (const auto& spec : kSpecs) {
             const auto values = parsed.values(spec.long_name);
-            fuzzing::require(parsed.has(spec.long_name) == !values.empty(), "has() and values() disagree");
-            fuzzing::require(spec.repeatable || values.size() <= 1, "a single option recorded twice");
-            fuzzing::require(parsed.value(spec.long_name) == (values.empty() ? std::nullopt : std::optional(values.front())),
+            fuzzing::require(parsed.has(spec.long_name) == !values.empty(),
+                             "has() and values() disagree");
+            fuzzing::require(spec.repeatable || values.size() <= 1,
+                             "a single option recorded twice");
+            fuzzing::require(parsed.value(spec.long_name) ==
+                                 (values.empty() ? std::nullopt : std::optional(values.front())),
                              "value() is not the first of values()");
             for (const auto& value : values) {
                 fuzzing::require(spec.takes_value || value.empty(), "a flag recorded with a value");
@@ -83,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // one-letter flags, which yields one per letter.
         std::size_t most = 0;
         for (const auto argument : arguments) {
-            most += argument.size() > 1 && argument[0] == '-' && argument[1] != '-' ? argument.size() - 1 : 1;
+            most += argument.size() > 1 && argument[0] == '-' && argument[1] != '-'
+                        ? argument.size() - 1
+                        : 1;
         }
         fuzzing::require(recorded <= most, "more results than the arguments can give");
     } catch (const vctest::UsageError& refused) {

@@ -1,19 +1,19 @@
 // The sentinel file may hold anything a crash, a user or another tool left there. Any
 // bytes give a reading; a recorded version is valid semver and survives a rewrite.
-#include "fuzz_check.hpp"
-
-#include "vesk/semver.hpp"
-#include "vesk/sentinel.hpp"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <variant>
 
+#include "fuzz_check.hpp"
+#include "vesk/semver.hpp"
+#include "vesk/sentinel.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view contents(reinterpret_cast<const char*>(data), size);
     const vesk::SentinelReading reading = vesk::parse_sentinel(contents);
-    fuzzing::require(!std::holds_alternative<vesk::SentinelAbsent>(reading), "contents read as an absent sentinel");
+    fuzzing::require(!std::holds_alternative<vesk::SentinelAbsent>(reading),
+                     "contents read as an absent sentinel");
 
     if (const auto* unusable = std::get_if<vesk::SentinelUnusable>(&reading)) {
         fuzzing::require(!unusable->reason.empty(), "an unusable sentinel without a reason");

@@ -5,10 +5,6 @@
 //   wrong-exit-code        — runs the real vesk with the same arguments and
 //                            standard streams, but exits 2 where it exited 1.
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -16,22 +12,35 @@
 #include <system_error>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char** environ;
 
 namespace {
 
 int run_real_vesk(char** argv) {
     std::vector<char*> arguments{const_cast<char*>(REAL_VESK_PATH)};
-    for (char** argument = argv + 1; *argument != nullptr; ++argument) arguments.push_back(*argument);
+    for (char** argument = argv + 1; *argument != nullptr; ++argument) {
+        arguments.push_back(*argument);
+    }
     arguments.push_back(nullptr);
     pid_t child = 0;
-    const int error = posix_spawn(&child, REAL_VESK_PATH, nullptr, nullptr, arguments.data(), environ);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "cannot start " REAL_VESK_PATH);
+    const int error =
+        posix_spawn(&child, REAL_VESK_PATH, nullptr, nullptr, arguments.data(), environ);
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(), "cannot start " REAL_VESK_PATH);
+    }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot wait for vesk");
+        if (errno != EINTR) {
+            throw std::system_error(errno, std::generic_category(), "cannot wait for vesk");
+        }
     }
-    if (!WIFEXITED(status)) return 3;
+    if (!WIFEXITED(status)) {
+        return 3;
+    }
     const int code = WEXITSTATUS(status);
     return code == 1 ? 2 : code;
 }

@@ -1,6 +1,6 @@
 // Fake tests that end their process: a segmentation fault, an abort, an
 // early exit. Only --process-per-test survives them, so they live apart from
-// the synthetic suite, whose rows also run in the runner's own process.
+// the synthetic suite. The golden files pin the lines of the tests below.
 
 #include <array>
 #include <csignal>
@@ -17,7 +17,7 @@ namespace crashing {
 namespace {
 
 using vctest::TestDescriptor;
-
+// clang-format off
 VCTEST_INTEGRATION_TEST(aborts) {
     std::cout << "aborting\n";
     std::abort();
@@ -51,6 +51,7 @@ const std::array<const TestDescriptor*, 6> registry{
     &passes_with_output_descriptor,
     &segfaults_after_output_descriptor,
 };
+// clang-format on
 
 }  // namespace
 }  // namespace crashing

@@ -1,5 +1,5 @@
 // A small registry of fake tests with one of every outcome, so the golden
-// tests can pin every report format deterministically.
+// tests can pin every report format; the golden files pin the tests' lines.
 
 #include <array>
 #include <chrono>
@@ -17,12 +17,12 @@ namespace {
 
 using vctest::TestDescriptor;
 
-constexpr vctest::SourcePosition here(std::string_view name,
-                                      std::source_location where = std::source_location::current()) {
+constexpr vctest::SourcePosition here(
+    std::string_view name, std::source_location where = std::source_location::current()) {
     return vctest::SourcePosition{where.file_name(), where.line(), 1, where.line(),
                                   1 + static_cast<unsigned>(name.size())};
 }
-
+// clang-format off
 VCTEST_INTEGRATION_TEST(assert_fails) { VCTEST_ASSERT(1 + 1 == 3); }
 
 VCTEST_INTEGRATION_TEST(check_eq_fails) {
@@ -121,6 +121,7 @@ const std::array<const TestDescriptor*, 15> registry{
     &throws_int_descriptor,
     &throws_runtime_error_descriptor,
 };
+// clang-format on
 
 }  // namespace
 }  // namespace synthetic

@@ -1,19 +1,20 @@
 // Whatever the user's machine holds, hook-idle exits 0, prints nothing on standard
 // output, loses no queued row, and says in one note what it skipped.
-#include "child_run.hpp"
-#include "outcome_checks.hpp"
-#include "sandbox.hpp"
-#include "spool_file.hpp"
-
-#include <sys/stat.h>
-
-#include <gtest/gtest.h>
-#include <vc_process/errno_error.hpp>
-
 #include <algorithm>
 #include <functional>
 #include <ostream>
 #include <random>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <vc_process/errno_error.hpp>
+
+#include "child_run.hpp"
+#include "outcome_checks.hpp"
+#include "sandbox.hpp"
+#include "spool_file.hpp"
 
 namespace robustness {
 namespace {
@@ -29,7 +30,8 @@ struct HookRun {
     std::string input{kSessionDocument};
     ClosedStreams closed{};
     bool spool_seeded = true;  // the perch's spool holds another sender's row
-    std::optional<std::string> spool_bytes{};  // a spool the tool cannot use must stay byte for byte
+    std::optional<std::string>
+        spool_bytes{};  // a spool the tool cannot use must stay byte for byte
 };
 
 enum class Expect {
@@ -53,9 +55,7 @@ struct BadInput {
     std::function<void(const Sandbox&)> also{};
 };
 
-std::ostream& operator<<(std::ostream& out, const BadInput& input) {
-    return out << input.name;
-}
+std::ostream& operator<<(std::ostream& out, const BadInput& input) { return out << input.name; }
 
 std::string repeated(std::string_view text, std::size_t times) {
     std::string result;
@@ -147,51 +147,65 @@ std::vector<BadInput> bad_inputs() {
     const std::string perch(kPerchId);
     return {
         // Standard input.
-        {"empty_input", [](const Sandbox&, HookRun& run) { run.input.clear(); }, Expect::untouched, "hook input is empty"},
+        {"empty_input", [](const Sandbox&, HookRun& run) { run.input.clear(); }, Expect::untouched,
+         "hook input is empty"},
         {"huge_input",
          [](const Sandbox&, HookRun& run) {
-             run.input = R"({"session_id":"test-session","padding":")" + std::string(11 * kMiB, 'x') + R"("})";
+             run.input = R"({"session_id":"test-session","padding":")" +
+                         std::string(11 * kMiB, 'x') + R"("})";
          },
          Expect::untouched, "hook input is larger than"},
-        {"binary_input", [](const Sandbox&, HookRun& run) { run.input = binary_noise(4096); }, Expect::untouched,
-         "not valid JSON"},
-        {"deeply_nested_unclosed_input", [](const Sandbox&, HookRun& run) { run.input = std::string(kDeepNesting, '['); },
+        {"binary_input", [](const Sandbox&, HookRun& run) { run.input = binary_noise(4096); },
          Expect::untouched, "not valid JSON"},
-        {"deeply_nested_array_input", [](const Sandbox&, HookRun& run) { run.input = deeply_nested_array(); },
-         Expect::untouched, "not a JSON object"},
+        {"deeply_nested_unclosed_input",
+         [](const Sandbox&, HookRun& run) { run.input = std::string(kDeepNesting, '['); },
+         Expect::untouched, "not valid JSON"},
+        {"deeply_nested_array_input",
+         [](const Sandbox&, HookRun& run) { run.input = deeply_nested_array(); }, Expect::untouched,
+         "not a JSON object"},
         {"deeply_nested_member_beside_the_session",
          [](const Sandbox&, HookRun& run) {
              run.input = R"({"session_id":"test-session","deep":)" + deeply_nested_array() + "}";
          },
          Expect::notice},
-        {"session_id_is_a_number", [](const Sandbox&, HookRun& run) { run.input = R"({"session_id":5})"; },
-         Expect::untouched, "session_id"},
-        {"input_is_an_array", [](const Sandbox&, HookRun& run) { run.input = "[]"; }, Expect::untouched,
-         "not a JSON object"},
-        {"input_is_a_string", [](const Sandbox&, HookRun& run) { run.input = R"("x")"; }, Expect::untouched,
-         "not a JSON object"},
+        {"session_id_is_a_number",
+         [](const Sandbox&, HookRun& run) { run.input = R"({"session_id":5})"; }, Expect::untouched,
+         "session_id"},
+        {"input_is_an_array", [](const Sandbox&, HookRun& run) { run.input = "[]"; },
+         Expect::untouched, "not a JSON object"},
+        {"input_is_a_string", [](const Sandbox&, HookRun& run) { run.input = R"("x")"; },
+         Expect::untouched, "not a JSON object"},
         {"stop_hook_active_is_a_string",
          [](const Sandbox&, HookRun& run) {
              run.input = R"({"session_id":"test-session","stop_hook_active":"yes"})";
          },
          Expect::untouched, "stop_hook_active"},
-        {"input_with_invalid_utf8", [](const Sandbox&, HookRun& run) { run.input = "{\"session_id\":\"\xff\xfe\"}"; },
+        {"input_with_invalid_utf8",
+         [](const Sandbox&, HookRun& run) { run.input = "{\"session_id\":\"\xff\xfe\"}"; },
          Expect::untouched, "not valid JSON"},
         {"input_with_trailing_garbage",
-         [](const Sandbox&, HookRun& run) { run.input = std::string(kSessionDocument) + " trailing"; },
+         [](const Sandbox&, HookRun& run) {
+             run.input = std::string(kSessionDocument) + " trailing";
+         },
          Expect::untouched, "not valid JSON"},
-        {"input_without_session_id", [](const Sandbox&, HookRun& run) { run.input = "{}"; }, Expect::untouched,
-         "session_id"},
+        {"input_without_session_id", [](const Sandbox&, HookRun& run) { run.input = "{}"; },
+         Expect::untouched, "session_id"},
 
         // The perch record.
         {"info_json_missing",
-         [](const Sandbox& sandbox, HookRun&) { fs::remove(sandbox.perch_dir(kPerchId) / "info.json"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             fs::remove(sandbox.perch_dir(kPerchId) / "info.json");
+         },
          Expect::untouched, "skipping perch 'test-vesk'"},
         {"info_json_is_a_directory",
-         [](const Sandbox& sandbox, HookRun&) { replace_with_directory(sandbox.perch_dir(kPerchId) / "info.json"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             replace_with_directory(sandbox.perch_dir(kPerchId) / "info.json");
+         },
          Expect::untouched, "skipping perch 'test-vesk'"},
         {"info_json_is_a_fifo",
-         [](const Sandbox& sandbox, HookRun&) { make_fifo(sandbox.perch_dir(kPerchId) / "info.json"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             make_fifo(sandbox.perch_dir(kPerchId) / "info.json");
+         },
          Expect::untouched, "skipping perch 'test-vesk'"},
         {"info_json_is_a_looping_link",
          [](const Sandbox& sandbox, HookRun&) {
@@ -203,29 +217,36 @@ std::vector<BadInput> bad_inputs() {
              replace_with_link(sandbox.perch_dir(kPerchId) / "info.json", "/dev/zero");
          },
          Expect::untouched, "skipping perch 'test-vesk'"},
-        {"info_json_malformed", [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, R"({"session_id":)"); },
+        {"info_json_malformed",
+         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, R"({"session_id":)"); },
          Expect::untouched, "skipping perch 'test-vesk'"},
         {"info_json_huge",
          [](const Sandbox& sandbox, HookRun&) {
-             replace_info(sandbox, R"({"session_id":"test-session","padding":")" + std::string(kMiB, 'x') + R"("})");
+             replace_info(sandbox, R"({"session_id":"test-session","padding":")" +
+                                       std::string(kMiB, 'x') + R"("})");
          },
          Expect::untouched, "skipping perch 'test-vesk'"},
         {"info_json_deeply_nested",
-         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, std::string(30000, '[')); }, Expect::untouched,
-         "skipping perch 'test-vesk'"},
+         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, std::string(30000, '[')); },
+         Expect::untouched, "skipping perch 'test-vesk'"},
         {"info_json_session_id_is_a_number",
-         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, R"({"session_id":5})"); }, Expect::untouched,
-         "skipping perch 'test-vesk'"},
+         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, R"({"session_id":5})"); },
+         Expect::untouched, "skipping perch 'test-vesk'"},
         {"info_json_session_id_is_a_list",
-         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, R"({"session_id":["test-session"]})"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             replace_info(sandbox, R"({"session_id":["test-session"]})");
+         },
          Expect::untouched, "skipping perch 'test-vesk'"},
-        {"info_json_is_an_array", [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, "[]"); },
-         Expect::untouched, "skipping perch 'test-vesk'"},
-        {"info_json_is_a_string", [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, R"("x")"); },
+        {"info_json_is_an_array",
+         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, "[]"); }, Expect::untouched,
+         "skipping perch 'test-vesk'"},
+        {"info_json_is_a_string",
+         [](const Sandbox& sandbox, HookRun&) { replace_info(sandbox, R"("x")"); },
          Expect::untouched, "skipping perch 'test-vesk'"},
 
         // Entries of veskery beside the session's perch.
-        {"file_in_veskery", [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.veskery() / "a-file", "x"); },
+        {"file_in_veskery",
+         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.veskery() / "a-file", "x"); },
          Expect::notice, "a-file"},
         {"dangling_link_in_veskery",
          [](const Sandbox& sandbox, HookRun&) {
@@ -233,7 +254,9 @@ std::vector<BadInput> bad_inputs() {
          },
          Expect::notice, "a-link"},
         {"looping_link_in_veskery",
-         [](const Sandbox& sandbox, HookRun&) { fs::create_symlink("a-loop", sandbox.veskery() / "a-loop"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             fs::create_symlink("a-loop", sandbox.veskery() / "a-loop");
+         },
          Expect::notice, "a-loop"},
         // chmod 000 does not keep root out, so the unreadable perch is one whose record
         // cannot be opened by anyone.
@@ -251,37 +274,49 @@ std::vector<BadInput> bad_inputs() {
              run.spool_seeded = false;
          },
          Expect::untouched, "veskery"},
-        {"two_perches_name_the_session", [](const Sandbox& sandbox, HookRun&) { sandbox.make_perch("a-twin"); },
-         Expect::notice, "also names session", "a-twin"},
+        {"two_perches_name_the_session",
+         [](const Sandbox& sandbox, HookRun&) { sandbox.make_perch("a-twin"); }, Expect::notice,
+         "also names session", "a-twin"},
 
         // The changelog.
-        {"changelog_missing", [](const Sandbox& sandbox, HookRun&) { fs::remove(sandbox.changelog()); },
-         Expect::notice, "CHANGELOG.md", perch, std::pair{"unknown", "unknown"}},
-        {"changelog_empty", [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.changelog(), ""); },
+        {"changelog_missing",
+         [](const Sandbox& sandbox, HookRun&) { fs::remove(sandbox.changelog()); }, Expect::notice,
+         "CHANGELOG.md", perch, std::pair{"unknown", "unknown"}},
+        {"changelog_empty",
+         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.changelog(), ""); },
          Expect::notice, "", perch, std::pair{"unknown", "unknown"}},
         {"changelog_with_crlf",
-         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.changelog(), with_crlf(kSixEntryChangelog)); },
+         [](const Sandbox& sandbox, HookRun&) {
+             write_file(sandbox.changelog(), with_crlf(kSixEntryChangelog));
+         },
          Expect::notice, "", perch, std::pair{"2026-05-15", "2026-05-16"}},
         {"changelog_huge",
          [](const Sandbox& sandbox, HookRun&) {
              write_file(sandbox.changelog(),
-                        std::string(kSixEntryChangelog) + repeated("- an old entry of many\n", 11 * kMiB / 23));
+                        std::string(kSixEntryChangelog) +
+                            repeated("- an old entry of many\n", 11 * kMiB / 23));
          },
          Expect::notice, "CHANGELOG.md"},
         {"changelog_oddly_headed",
-         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.changelog(), kOddlyHeadedChangelog); },
+         [](const Sandbox& sandbox, HookRun&) {
+             write_file(sandbox.changelog(), kOddlyHeadedChangelog);
+         },
          Expect::notice, "", perch, std::pair{"unknown", "unknown"}},
         {"changelog_binary",
-         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.changelog(), binary_noise(64 * 1024)); },
+         [](const Sandbox& sandbox, HookRun&) {
+             write_file(sandbox.changelog(), binary_noise(64 * 1024));
+         },
          Expect::notice, "", perch, std::pair{"unknown", "unknown"}},
         {"changelog_is_a_directory",
-         [](const Sandbox& sandbox, HookRun&) { replace_with_directory(sandbox.changelog()); }, Expect::notice,
-         "CHANGELOG.md", perch, std::pair{"unknown", "unknown"}},
-        {"changelog_is_a_fifo", [](const Sandbox& sandbox, HookRun&) { make_fifo(sandbox.changelog()); },
+         [](const Sandbox& sandbox, HookRun&) { replace_with_directory(sandbox.changelog()); },
          Expect::notice, "CHANGELOG.md", perch, std::pair{"unknown", "unknown"}},
+        {"changelog_is_a_fifo",
+         [](const Sandbox& sandbox, HookRun&) { make_fifo(sandbox.changelog()); }, Expect::notice,
+         "CHANGELOG.md", perch, std::pair{"unknown", "unknown"}},
 
         // The sentinel.
-        {"sentinel_empty", [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.sentinel(), ""); },
+        {"sentinel_empty",
+         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.sentinel(), ""); },
          Expect::first_install, "sentinel"},
         {"sentinel_with_byte_order_mark",
          [](const Sandbox& sandbox, HookRun&) {
@@ -290,17 +325,21 @@ std::vector<BadInput> bad_inputs() {
          Expect::notice, "", perch, std::pair{"2026-05-15", "2026-05-16"}},
         {"sentinel_huge",
          [](const Sandbox& sandbox, HookRun&) {
-             write_file(sandbox.sentinel(), R"({"version":"1.10.9","padding":")" + std::string(kMiB, 'x') + R"("})");
+             write_file(sandbox.sentinel(),
+                        R"({"version":"1.10.9","padding":")" + std::string(kMiB, 'x') + R"("})");
          },
          Expect::first_install, "sentinel"},
         {"sentinel_deeply_nested",
-         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.sentinel(), std::string(30000, '[')); },
+         [](const Sandbox& sandbox, HookRun&) {
+             write_file(sandbox.sentinel(), std::string(30000, '['));
+         },
          Expect::first_install, "sentinel"},
         {"sentinel_is_a_directory",
-         [](const Sandbox& sandbox, HookRun&) { replace_with_directory(sandbox.sentinel()); }, Expect::untouched,
-         "last-seen-version.json",
-         perch, std::nullopt, [](const Sandbox& sandbox) { EXPECT_TRUE(fs::is_directory(sandbox.sentinel())); }},
-        {"sentinel_is_a_fifo", [](const Sandbox& sandbox, HookRun&) { make_fifo(sandbox.sentinel()); },
+         [](const Sandbox& sandbox, HookRun&) { replace_with_directory(sandbox.sentinel()); },
+         Expect::untouched, "last-seen-version.json", perch, std::nullopt,
+         [](const Sandbox& sandbox) { EXPECT_TRUE(fs::is_directory(sandbox.sentinel())); }},
+        {"sentinel_is_a_fifo",
+         [](const Sandbox& sandbox, HookRun&) { make_fifo(sandbox.sentinel()); },
          Expect::first_install, "sentinel"},
         {"sentinel_links_to_a_recorded_version",
          [](const Sandbox& sandbox, HookRun&) {
@@ -313,13 +352,18 @@ std::vector<BadInput> bad_inputs() {
                  << "the tool wrote through the link";
          }},
         {"sentinel_is_a_dangling_link",
-         [](const Sandbox& sandbox, HookRun&) { replace_with_link(sandbox.sentinel(), sandbox.root() / "nowhere.json"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             replace_with_link(sandbox.sentinel(), sandbox.root() / "nowhere.json");
+         },
          Expect::first_install, "", perch, std::nullopt,
          [](const Sandbox& sandbox) {
-             EXPECT_FALSE(fs::exists(sandbox.root() / "nowhere.json")) << "the tool wrote through the link";
+             EXPECT_FALSE(fs::exists(sandbox.root() / "nowhere.json"))
+                 << "the tool wrote through the link";
          }},
         {"sentinel_links_to_an_endless_device",
-         [](const Sandbox& sandbox, HookRun&) { replace_with_link(sandbox.sentinel(), "/dev/zero"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             replace_with_link(sandbox.sentinel(), "/dev/zero");
+         },
          Expect::first_install, "sentinel"},
         {"sentinel_version_with_markup",
          [](const Sandbox& sandbox, HookRun&) {
@@ -327,15 +371,20 @@ std::vector<BadInput> bad_inputs() {
          },
          Expect::first_install, "sentinel"},
         {"sentinel_version_with_a_line_break",
-         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.sentinel(), R"({"version":"1.10.9\n</old>"})"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             write_file(sandbox.sentinel(), R"({"version":"1.10.9\n</old>"})");
+         },
          Expect::first_install, "sentinel"},
         {"sentinel_with_markup_beside_the_version",
          [](const Sandbox& sandbox, HookRun&) {
-             write_file(sandbox.sentinel(), R"({"version":"1.10.9","note":"<script>alert(1)</script>"})");
+             write_file(sandbox.sentinel(),
+                        R"({"version":"1.10.9","note":"<script>alert(1)</script>"})");
          },
          Expect::notice, "", perch, std::pair{"2026-05-15", "2026-05-16"}},
         {"sentinel_version_is_a_number",
-         [](const Sandbox& sandbox, HookRun&) { write_file(sandbox.sentinel(), R"({"version":1.109})"); },
+         [](const Sandbox& sandbox, HookRun&) {
+             write_file(sandbox.sentinel(), R"({"version":1.109})");
+         },
          Expect::first_install, "sentinel"},
 
         {"temporary_sentinel_of_a_killed_run",
@@ -344,13 +393,14 @@ std::vector<BadInput> bad_inputs() {
          },
          Expect::notice, "", perch, std::nullopt,
          [](const Sandbox& sandbox) {
-             EXPECT_FALSE(fs::exists(sandbox.root() / "last-seen-version.json.4242.17.tmp")) << "left behind";
+             EXPECT_FALSE(fs::exists(sandbox.root() / "last-seen-version.json.4242.17.tmp"))
+                 << "left behind";
          }},
 
         // The product home.
-        {"kvr_home_unset",
-         [](const Sandbox&, HookRun& run) { run.environment.erase("KVR_HOME"); }, Expect::untouched, ".kvr/veskery",
-         perch, std::nullopt, [](const Sandbox& sandbox) { EXPECT_FALSE(fs::exists(sandbox.root() / ".kvr")); }},
+        {"kvr_home_unset", [](const Sandbox&, HookRun& run) { run.environment.erase("KVR_HOME"); },
+         Expect::untouched, ".kvr/veskery", perch, std::nullopt,
+         [](const Sandbox& sandbox) { EXPECT_FALSE(fs::exists(sandbox.root() / ".kvr")); }},
         {"kvr_home_and_home_unset",
          [](const Sandbox&, HookRun& run) {
              run.environment.erase("KVR_HOME");
@@ -371,8 +421,8 @@ std::vector<BadInput> bad_inputs() {
          },
          Expect::untouched, "a-file/home"},
         {"lock_file_is_a_directory",
-         [](const Sandbox& sandbox, HookRun&) { fs::create_directory(sandbox.lock_file()); }, Expect::untouched,
-         ".vesk.lock"},
+         [](const Sandbox& sandbox, HookRun&) { fs::create_directory(sandbox.lock_file()); },
+         Expect::untouched, ".vesk.lock"},
 
         // The spool.
         {"spool_corrupt",
@@ -384,7 +434,9 @@ std::vector<BadInput> bad_inputs() {
          },
          Expect::untouched, "spool.db"},
         {"spool_not_a_database",
-         [](const Sandbox& sandbox, HookRun& run) { plant_spool(sandbox, run, repeated("no database\n", 400)); },
+         [](const Sandbox& sandbox, HookRun& run) {
+             plant_spool(sandbox, run, repeated("no database\n", 400));
+         },
          Expect::untouched, "spool.db"},
         {"spool_is_a_directory",
          [](const Sandbox& sandbox, HookRun& run) {
@@ -400,7 +452,8 @@ std::vector<BadInput> bad_inputs() {
          Expect::notice},
 
         // Standard streams the host left closed: the notes must not land in a file.
-        {"stdout_closed", [](const Sandbox&, HookRun& run) { run.closed.out = true; }, Expect::notice},
+        {"stdout_closed", [](const Sandbox&, HookRun& run) { run.closed.out = true; },
+         Expect::notice},
         {"stderr_closed_with_something_to_say",
          [](const Sandbox& sandbox, HookRun& run) {
              run.closed.err = true;
@@ -420,7 +473,8 @@ std::vector<BadInput> bad_inputs() {
 std::map<std::string, std::size_t> notices_by_perch(const Sandbox& sandbox) {
     std::map<std::string, std::size_t> notices;
     std::error_code error;
-    for (fs::directory_iterator entry(sandbox.veskery(), error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(sandbox.veskery(), error), end; !error && entry != end;
+         entry.increment(error)) {
         if (const auto count = version_change_rows(entry->path() / "spool.db").size(); count > 0) {
             notices[entry->path().filename().string()] = count;
         }
@@ -434,7 +488,8 @@ std::vector<fs::path> files_holding_notes(const Sandbox& sandbox) {
     std::error_code error;
     for (fs::recursive_directory_iterator entry(sandbox.root(), error), end; !error && entry != end;
          entry.increment(error)) {
-        if (const auto contents = read_file(entry->path()); contents && contents->find(kNotePrefix) != std::string::npos) {
+        if (const auto contents = read_file(entry->path());
+            contents && contents->find(kNotePrefix) != std::string::npos) {
             holders.push_back(entry->path());
         }
     }
@@ -460,13 +515,15 @@ TEST_P(HookIdleMeetsBadInput, ExitsZeroQuietlyKeepsEveryRowAndSaysWhatItSkipped)
     EXPECT_TRUE(are_hook_notes(outcome.err));
     if (!bad.note.empty()) {
         EXPECT_NE(outcome.err.find(bad.note), std::string::npos)
-            << "no note mentions '" << bad.note << "'; standard error:\n" << outcome.err;
+            << "no note mentions '" << bad.note << "'; standard error:\n"
+            << outcome.err;
     }
     if (run.spool_seeded) {
         EXPECT_TRUE(holds_foreign_row(sandbox.spool())) << "the row queued earlier is gone";
     }
     if (run.spool_bytes) {
-        EXPECT_EQ(read_file(sandbox.spool()), run.spool_bytes) << "the tool changed a spool it cannot use";
+        EXPECT_EQ(read_file(sandbox.spool()), run.spool_bytes)
+            << "the tool changed a spool it cannot use";
     }
     for (const auto& holder : files_holding_notes(sandbox)) {
         ADD_FAILURE() << "a note landed in " << holder;
@@ -502,7 +559,9 @@ TEST_P(HookIdleMeetsBadInput, ExitsZeroQuietlyKeepsEveryRowAndSaysWhatItSkipped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HookIdleMeetsBadInput, ::testing::ValuesIn(bad_inputs()),
-                         [](const ::testing::TestParamInfo<BadInput>& param_info) { return param_info.param.name; });
+                         [](const ::testing::TestParamInfo<BadInput>& param_info) {
+                             return param_info.param.name;
+                         });
 
 }  // namespace
 }  // namespace robustness

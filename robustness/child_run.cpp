@@ -10,8 +10,8 @@ namespace robustness {
 
 using vc_process::ChildStream;
 
-vc_process::ChildProcess start_child(const std::vector<std::string>& argv, const Environment& environment,
-                                     ClosedStreams closed) {
+vc_process::ChildProcess start_child(const std::vector<std::string>& argv,
+                                     const Environment& environment, ClosedStreams closed) {
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment) {
         variables.push_back(name + "=" + value);
@@ -39,8 +39,10 @@ void close_input_after(vc_process::ChildProcess& child, std::string_view input) 
     child.input().reset();
 }
 
-ChildOutcome finish_child(vc_process::ChildProcess& child, std::string_view input, std::chrono::milliseconds limit) {
-    vc_process::Communication run = vc_process::communicate(child, input, std::chrono::steady_clock::now() + limit);
+ChildOutcome finish_child(vc_process::ChildProcess& child, std::string_view input,
+                          std::chrono::milliseconds limit) {
+    vc_process::Communication run =
+        vc_process::communicate(child, input, std::chrono::steady_clock::now() + limit);
     return ChildOutcome{
         .exit_code = run.status.exit_code(),
         .signal = run.status.signal(),

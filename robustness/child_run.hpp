@@ -31,7 +31,8 @@ struct ClosedStreams {
 // Starts argv[0] (no shell) with exactly `environment`; the standard streams are
 // pipes to this process unless closed.
 [[nodiscard]] vc_process::ChildProcess start_child(const std::vector<std::string>& argv,
-                                                   const Environment& environment, ClosedStreams closed = {});
+                                                   const Environment& environment,
+                                                   ClosedStreams closed = {});
 
 // Writes all of `input` and closes the child's standard input, blocking until the
 // pipe took it: for inputs that fit the pipe, so the child can start at once. A child

@@ -1,15 +1,4 @@
 // Claude Code starts hooks in parallel, so hook-idle races itself and version-remind.
-#include "child_run.hpp"
-#include "outcome_checks.hpp"
-#include "sandbox.hpp"
-#include "spool_file.hpp"
-
-#include <fcntl.h>
-#include <sys/file.h>
-
-#include <gtest/gtest.h>
-#include <vc_process/file_descriptor.hpp>
-
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -17,6 +6,18 @@
 #include <map>
 #include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <gtest/gtest.h>
+
+#include <vc_process/file_descriptor.hpp>
+
+#include "child_run.hpp"
+#include "outcome_checks.hpp"
+#include "sandbox.hpp"
+#include "spool_file.hpp"
 
 namespace robustness {
 namespace {
@@ -28,7 +29,8 @@ constexpr int kRemindRounds = 3;
 // Starts every child, then lets them all go at the same moment: each hook run blocks
 // reading its input until the latch opens and every feeder sends the document.
 std::vector<ChildOutcome> run_at_once(const std::vector<std::vector<std::string>>& argvs,
-                                      const Environment& environment, const std::vector<std::string_view>& inputs) {
+                                      const Environment& environment,
+                                      const std::vector<std::string_view>& inputs) {
     std::vector<vc_process::ChildProcess> children;
     children.reserve(argvs.size());
     for (const auto& argv : argvs) {
@@ -81,9 +83,11 @@ void expect_quiet_success(const std::vector<ChildOutcome>& outcomes) {
 
 // Nothing but the files of the layout: no temporary sentinel left behind.
 void expect_no_stray_files(const Sandbox& sandbox) {
-    const std::set<std::string> expected{"last-seen-version.json", "CHANGELOG.md", "veskery", ".vesk.lock"};
+    const std::set<std::string> expected{"last-seen-version.json", "CHANGELOG.md", "veskery",
+                                         ".vesk.lock"};
     for (const auto& entry : std::filesystem::directory_iterator(sandbox.root())) {
-        EXPECT_TRUE(expected.contains(entry.path().filename().string())) << "left behind: " << entry.path();
+        EXPECT_TRUE(expected.contains(entry.path().filename().string()))
+            << "left behind: " << entry.path();
     }
 }
 
@@ -108,8 +112,9 @@ TEST(ConcurrentHookRuns, QueueExactlyOneNoticeAndRecordTheCurrentVersion) {
         runs += outcomes.size();
         notices += rows.size();
     }
-    std::cout << "[figures] concurrent hook-idle runs: " << runs << " in " << kHookRounds << " rounds of "
-              << kRunsAtOnce << ", version-change rows produced: " << notices << "\n";
+    std::cout << "[figures] concurrent hook-idle runs: " << runs << " in " << kHookRounds
+              << " rounds of " << kRunsAtOnce << ", version-change rows produced: " << notices
+              << "\n";
     RecordProperty("concurrent_hook_runs", static_cast<int>(runs));
     RecordProperty("version_change_rows", static_cast<int>(notices));
 }
@@ -175,7 +180,8 @@ TEST(HookRunsRacingAVersionRemind, EndInAStateSomeSerialOrderGives) {
         std::vector<std::string_view> inputs(kHooks, kSessionDocument);
         // The remind starts running as soon as it is spawned, the hooks only when released,
         // so its place among the spawns varies which of them it meets.
-        const auto place = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(round) % (kHooks + 1));
+        const auto place =
+            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(round) % (kHooks + 1));
         argvs.insert(argvs.begin() + place, vesk_argv({"version-remind", remembered}));
         inputs.insert(inputs.begin() + place, std::string_view{});
 
@@ -185,13 +191,14 @@ TEST(HookRunsRacingAVersionRemind, EndInAStateSomeSerialOrderGives) {
         for (const auto& row : version_change_rows(sandbox.spool())) {
             olds += (olds.empty() ? "" : ",") + notice_field(row.body, "old").value_or("?");
         }
-        const std::string state = read_file(sandbox.sentinel()).value_or("<unreadable>") + " after notices from " + olds;
+        const std::string state =
+            read_file(sandbox.sentinel()).value_or("<unreadable>") + " after notices from " + olds;
         EXPECT_TRUE(serial_outcomes.contains(state)) << "no serial order ends in " << state;
         ++seen[state];
     }
     for (const auto& [state, rounds] : seen) {
-        std::cout << "[figures] hook-idle x" << kHooks << " racing version-remind: " << rounds << " rounds ended in "
-                  << state << "\n";
+        std::cout << "[figures] hook-idle x" << kHooks << " racing version-remind: " << rounds
+                  << " rounds ended in " << state << "\n";
     }
 }
 
@@ -225,7 +232,8 @@ TEST(StuckNeighbour, HoldingTheToolLockMakesARunGiveUpAndTheNextTurnCatchUp) {
     const Sandbox sandbox;
     sandbox.lay_out_mismatch();
     {
-        const vc_process::FileDescriptor lock(::open(sandbox.lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        const vc_process::FileDescriptor lock(
+            ::open(sandbox.lock_file().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         ASSERT_TRUE(lock.is_open());
         ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
 

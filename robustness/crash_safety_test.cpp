@@ -1,14 +1,5 @@
 // The host kills the hook when the session ends, at any moment. Whatever moment the
 // SIGKILL hits, the files stay sound, and the next turn yields the notice exactly once.
-#include "child_run.hpp"
-#include "outcome_checks.hpp"
-#include "sandbox.hpp"
-#include "spool_file.hpp"
-
-#include <signal.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -17,6 +8,15 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "child_run.hpp"
+#include "outcome_checks.hpp"
+#include "sandbox.hpp"
+#include "spool_file.hpp"
 
 namespace robustness {
 namespace {
@@ -33,25 +33,34 @@ constexpr milliseconds kWatchLimit{20};
 // When the kill is sent: after a random delay, or as soon as the run has one of the
 // files of its critical section open.
 enum class KillTrigger { random_delay, lock_opened, spool_opened, sentinel_temp_opened };
-constexpr std::array kTriggers{KillTrigger::random_delay, KillTrigger::random_delay, KillTrigger::lock_opened,
-                               KillTrigger::spool_opened, KillTrigger::sentinel_temp_opened};
+constexpr std::array kTriggers{KillTrigger::random_delay, KillTrigger::random_delay,
+                               KillTrigger::lock_opened, KillTrigger::spool_opened,
+                               KillTrigger::sentinel_temp_opened};
 
 std::string_view trigger_name(KillTrigger trigger) {
     switch (trigger) {
-        case KillTrigger::random_delay: return "random delay";
-        case KillTrigger::lock_opened: return "lock file open";
-        case KillTrigger::spool_opened: return "spool open";
-        case KillTrigger::sentinel_temp_opened: return "temporary sentinel open";
+        case KillTrigger::random_delay:
+            return "random delay";
+        case KillTrigger::lock_opened:
+            return "lock file open";
+        case KillTrigger::spool_opened:
+            return "spool open";
+        case KillTrigger::sentinel_temp_opened:
+            return "temporary sentinel open";
     }
     return "?";
 }
 
 std::string_view watched_name(KillTrigger trigger) {
     switch (trigger) {
-        case KillTrigger::lock_opened: return "/.vesk.lock";
-        case KillTrigger::spool_opened: return "/spool.db";
-        case KillTrigger::sentinel_temp_opened: return "/last-seen-version.json.";
-        case KillTrigger::random_delay: break;
+        case KillTrigger::lock_opened:
+            return "/.vesk.lock";
+        case KillTrigger::spool_opened:
+            return "/spool.db";
+        case KillTrigger::sentinel_temp_opened:
+            return "/last-seen-version.json.";
+        case KillTrigger::random_delay:
+            break;
     }
     return {};
 }
@@ -91,7 +100,7 @@ std::size_t count_temporary_sentinels(const Sandbox& sandbox) {
 // How long an undisturbed hook run takes here and now, from the recent runs: the random
 // kill delays span it, so they follow the machine's load.
 class RunTimes {
-public:
+  public:
     void add(microseconds time) {
         recent_.push_back(time);
         if (recent_.size() > kKept) {
@@ -104,7 +113,7 @@ public:
         return sorted.empty() ? milliseconds(10) : sorted[sorted.size() / 2];
     }
 
-private:
+  private:
     static constexpr std::size_t kKept = 15;
     std::deque<microseconds> recent_;
 };
@@ -118,23 +127,25 @@ struct KillFigures {
     int tries = 0;
     int landed = 0;  // the kill ended the run; otherwise it had finished already
     std::array<TriggerFigures, 4> by_trigger{};
-    int before_notice = 0;     // old sentinel, no notice
-    int between_steps = 0;     // notice queued, old version still recorded
-    int after_recording = 0;   // notice queued, new version recorded
-    int hot_journals = 0;      // a spool transaction was cut short
+    int before_notice = 0;    // old sentinel, no notice
+    int between_steps = 0;    // notice queued, old version still recorded
+    int after_recording = 0;  // notice queued, new version recorded
+    int hot_journals = 0;     // a spool transaction was cut short
     int temporary_sentinels_left = 0;
 
     void print(std::ostream& out, std::uint32_t seed, microseconds median) const {
-        out << "[figures] SIGKILL of hook-idle: " << tries << " tries (seed " << seed << ", undisturbed run lately "
-            << median.count() << " us), " << landed << " landed mid-run, " << tries - landed
-            << " found the run finished\n";
+        out << "[figures] SIGKILL of hook-idle: " << tries << " tries (seed " << seed
+            << ", undisturbed run lately " << median.count() << " us), " << landed
+            << " landed mid-run, " << tries - landed << " found the run finished\n";
         for (std::size_t i = 0; i < by_trigger.size(); ++i) {
-            out << "[figures]   trigger '" << trigger_name(static_cast<KillTrigger>(i)) << "': " << by_trigger[i].tried
-                << " tried, " << by_trigger[i].landed << " landed\n";
+            out << "[figures]   trigger '" << trigger_name(static_cast<KillTrigger>(i))
+                << "': " << by_trigger[i].tried << " tried, " << by_trigger[i].landed
+                << " landed\n";
         }
-        out << "[figures]   state after the kill: " << before_notice << " before the notice, " << between_steps
-            << " notice queued but version not recorded, " << after_recording << " both done; " << hot_journals
-            << " hot spool journals rolled back; " << temporary_sentinels_left
+        out << "[figures]   state after the kill: " << before_notice << " before the notice, "
+            << between_steps << " notice queued but version not recorded, " << after_recording
+            << " both done; " << hot_journals << " hot spool journals rolled back; "
+            << temporary_sentinels_left
             << " kills left a temporary sentinel behind (gone after the next run)\n";
     }
 };
@@ -148,12 +159,16 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
 
     KillFigures figures;
     const auto stop_at = Clock::now() + kTimeBudget;
-    for (int attempt = 0; attempt < kHookTries && Clock::now() < stop_at && !HasFailure(); ++attempt) {
-        const KillTrigger trigger = kTriggers.at(static_cast<std::size_t>(attempt) % kTriggers.size());
-        const auto delay = microseconds(std::uniform_int_distribution<long>(0, run_times.median().count() * 3 / 2)(random));
+    for (int attempt = 0; attempt < kHookTries && Clock::now() < stop_at && !HasFailure();
+         ++attempt) {
+        const KillTrigger trigger =
+            kTriggers.at(static_cast<std::size_t>(attempt) % kTriggers.size());
+        const auto delay = microseconds(
+            std::uniform_int_distribution<long>(0, run_times.median().count() * 3 / 2)(random));
         const bool spool_existed = attempt % 2 == 0;
-        SCOPED_TRACE("try " + std::to_string(attempt) + ", trigger " + std::string(trigger_name(trigger)) +
-                     ", delay " + std::to_string(delay.count()) + " us, spool existed " +
+        SCOPED_TRACE("try " + std::to_string(attempt) + ", trigger " +
+                     std::string(trigger_name(trigger)) + ", delay " +
+                     std::to_string(delay.count()) + " us, spool existed " +
                      std::to_string(spool_existed));
         const Sandbox sandbox;
         sandbox.lay_out_mismatch();
@@ -161,7 +176,8 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
             seed_foreign_row(sandbox.spool());
         }
 
-        vc_process::ChildProcess child = start_child(vesk_argv({"hook-idle"}), sandbox.environment());
+        vc_process::ChildProcess child =
+            start_child(vesk_argv({"hook-idle"}), sandbox.environment());
         close_input_after(child, kSessionDocument);
         if (trigger == KillTrigger::random_delay) {
             std::this_thread::sleep_for(delay);
@@ -210,7 +226,8 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
         EXPECT_EQ(next.exit_code, 0) << next.err;
         EXPECT_TRUE(is_blank(next.out));
         EXPECT_EQ(read_file(sandbox.sentinel()), new_sentinel);
-        EXPECT_EQ(count_temporary_sentinels(sandbox), 0U) << "the killed run's temporary sentinel is still there";
+        EXPECT_EQ(count_temporary_sentinels(sandbox), 0U)
+            << "the killed run's temporary sentinel is still there";
         const auto rows = version_change_rows(sandbox.spool());
         ASSERT_EQ(rows.size(), 1U);
         EXPECT_TRUE(is_clean_notice(rows.front().body));
@@ -220,7 +237,8 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
     }
     figures.print(std::cout, seed, run_times.median());
     if (!HasFailure()) {
-        std::cout << "[figures]   after every kill: sentinel the old or the new text, spool integrity ok, "
+        std::cout << "[figures]   after every kill: sentinel the old or the new text, spool "
+                     "integrity ok, "
                      "exactly one notice after the next run\n";
     }
     RecordProperty("kills_tried", figures.tries);
@@ -239,13 +257,15 @@ TEST(KilledVersionRemind, LeavesTheOldOrTheNewSentinelWholeAndTheNextRemindWorks
     int landed = 0;
     int tries = 0;
     for (; tries < kRemindTries && !HasFailure(); ++tries) {
-        const auto delay =
-            microseconds(std::uniform_int_distribution<long>(0, run_times.median().count() * 3 / 2)(random));
-        SCOPED_TRACE("try " + std::to_string(tries) + ", delay " + std::to_string(delay.count()) + " us");
+        const auto delay = microseconds(
+            std::uniform_int_distribution<long>(0, run_times.median().count() * 3 / 2)(random));
+        SCOPED_TRACE("try " + std::to_string(tries) + ", delay " + std::to_string(delay.count()) +
+                     " us");
         const Sandbox sandbox;
         write_file(sandbox.sentinel(), old_sentinel);
 
-        vc_process::ChildProcess child = start_child(vesk_argv({"version-remind", "2.0.0"}), sandbox.environment());
+        vc_process::ChildProcess child =
+            start_child(vesk_argv({"version-remind", "2.0.0"}), sandbox.environment());
         close_input_after(child, {});
         std::this_thread::sleep_for(delay);
         child.send_signal(SIGKILL);
@@ -264,8 +284,10 @@ TEST(KilledVersionRemind, LeavesTheOldOrTheNewSentinelWholeAndTheNextRemindWorks
         EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text("2.0.1"));
         EXPECT_EQ(count_temporary_sentinels(sandbox), 0U);
     }
-    std::cout << "[figures] SIGKILL of version-remind: " << tries << " tries (seed " << seed << "), " << landed
-              << " landed mid-run; every sentinel was the old or the new text, the next remind recorded its version\n";
+    std::cout << "[figures] SIGKILL of version-remind: " << tries << " tries (seed " << seed
+              << "), " << landed
+              << " landed mid-run; every sentinel was the old or the new text, the next remind "
+                 "recorded its version\n";
     EXPECT_GE(landed * 4, tries) << "too few kills landed mid-run";
 }
 

@@ -1,15 +1,16 @@
 #include "outcome_checks.hpp"
 
-#include "sandbox.hpp"
-
 #include <array>
 #include <regex>
+
+#include "sandbox.hpp"
 
 namespace robustness {
 namespace {
 
 constexpr std::array<std::string_view, 8> kNoticeTags{
-    "kvr-version-changelog", "old", "old_date", "new", "new_date", "step_count", "changelog_path", "instructions"};
+    "kvr-version-changelog", "old",         "old_date", "new", "new_date", "step_count",
+    "changelog_path",        "instructions"};
 
 bool fully_matches(const std::string& text, const char* pattern) {
     return std::regex_match(text, std::regex(pattern));
@@ -18,7 +19,8 @@ bool fully_matches(const std::string& text, const char* pattern) {
 std::string without_notice_tags(std::string_view body) {
     std::string rest(body);
     for (const auto tag : kNoticeTags) {
-        for (const std::string& marker : {"<" + std::string(tag) + ">", "</" + std::string(tag) + ">"}) {
+        for (const std::string& marker :
+             {"<" + std::string(tag) + ">", "</" + std::string(tag) + ">"}) {
             for (auto at = rest.find(marker); at != std::string::npos; at = rest.find(marker, at)) {
                 rest.erase(at, marker.size());
             }
@@ -61,10 +63,12 @@ std::optional<std::string> notice_field(std::string_view body, std::string_view 
             return ::testing::AssertionFailure() << "the notice has no <" << tag << ">:\n" << body;
         }
         if (!fully_matches(*value, pattern)) {
-            return ::testing::AssertionFailure() << "<" << tag << "> holds '" << *value << "':\n" << body;
+            return ::testing::AssertionFailure() << "<" << tag << "> holds '" << *value << "':\n"
+                                                 << body;
         }
     }
-    if (const auto rest = without_notice_tags(body); rest.find_first_of("<>") != std::string::npos) {
+    if (const auto rest = without_notice_tags(body);
+        rest.find_first_of("<>") != std::string::npos) {
         return ::testing::AssertionFailure() << "the notice carries markup of its own:\n" << body;
     }
     return ::testing::AssertionSuccess();
@@ -75,10 +79,12 @@ std::optional<std::string> notice_field(std::string_view body, std::string_view 
         const auto end = errors.find('\n');
         const auto line = errors.substr(0, end);
         if (!line.starts_with(kNotePrefix)) {
-            return ::testing::AssertionFailure() << "a line of standard error is not a hook note: '" << line << "'";
+            return ::testing::AssertionFailure()
+                   << "a line of standard error is not a hook note: '" << line << "'";
         }
         if (end == std::string_view::npos) {
-            return ::testing::AssertionFailure() << "the last note has no line end: '" << line << "'";
+            return ::testing::AssertionFailure()
+                   << "the last note has no line end: '" << line << "'";
         }
         errors.remove_prefix(end + 1);
     }

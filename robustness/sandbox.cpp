@@ -1,12 +1,12 @@
 #include "sandbox.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vc_process/errno_error.hpp>
 #include <vc_process/file_descriptor.hpp>
@@ -23,13 +23,15 @@ std::string sentinel_text(std::string_view version) {
 
 std::string perch_record(std::string_view perch_id, std::string_view session_id) {
     const std::string pid = std::to_string(::getpid());
-    return R"({"vesk_id":")" + std::string(perch_id) + R"(","started":"2026-05-17 00:00:00 PDT","pid":)" + pid +
-           R"(,"parent_pid":)" + pid + R"(,"mode":"listen","session_id":")" + std::string(session_id) +
+    return R"({"vesk_id":")" + std::string(perch_id) +
+           R"(","started":"2026-05-17 00:00:00 PDT","pid":)" + pid + R"(,"parent_pid":)" + pid +
+           R"(,"mode":"listen","session_id":")" + std::string(session_id) +
            R"(","state":"listener","project_history":[]})";
 }
 
 void write_file(const std::filesystem::path& path, std::string_view contents) {
-    vc_process::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    vc_process::FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file.is_open()) {
         vc_process::throw_errno("cannot create " + path.string());
     }
@@ -55,7 +57,8 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 }
 
 Sandbox::Sandbox() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-robustness-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vesk-robustness-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         vc_process::throw_errno("cannot create a sandbox directory from " + pattern);
     }
@@ -66,8 +69,8 @@ Sandbox::~Sandbox() {
     // A case may have locked a directory (chmod 000); open each up before the iterator
     // descends into it, or a removal without root would fail.
     std::error_code walk_error;
-    for (std::filesystem::recursive_directory_iterator entry(root_, walk_error), end; !walk_error && entry != end;
-         entry.increment(walk_error)) {
+    for (std::filesystem::recursive_directory_iterator entry(root_, walk_error), end;
+         !walk_error && entry != end; entry.increment(walk_error)) {
         std::error_code ignored;
         if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
             std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,

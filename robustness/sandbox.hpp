@@ -1,14 +1,13 @@
 #pragma once
 
-#include "changelog_texts.hpp"
-
-#include "child_run.hpp"
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "changelog_texts.hpp"
+#include "child_run.hpp"
 
 namespace robustness {
 
@@ -37,24 +36,29 @@ void write_file(const std::filesystem::path& path, std::string_view contents);
 // A fresh directory standing for the user's home, the product home and the plugin root
 // at once, removed with its contents when the object goes.
 class Sandbox {
-public:
+  public:
     Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
     ~Sandbox();
 
     [[nodiscard]] const std::filesystem::path& root() const noexcept { return root_; }
-    [[nodiscard]] std::filesystem::path sentinel() const { return root_ / "last-seen-version.json"; }
+    [[nodiscard]] std::filesystem::path sentinel() const {
+        return root_ / "last-seen-version.json";
+    }
     [[nodiscard]] std::filesystem::path changelog() const { return root_ / "CHANGELOG.md"; }
     [[nodiscard]] std::filesystem::path veskery() const { return root_ / "veskery"; }
     [[nodiscard]] std::filesystem::path lock_file() const { return root_ / ".vesk.lock"; }
-    [[nodiscard]] std::filesystem::path perch_dir(std::string_view perch_id) const { return veskery() / perch_id; }
+    [[nodiscard]] std::filesystem::path perch_dir(std::string_view perch_id) const {
+        return veskery() / perch_id;
+    }
     [[nodiscard]] std::filesystem::path spool(std::string_view perch_id = kPerchId) const {
         return perch_dir(perch_id) / "spool.db";
     }
 
     // The perch directory with an empty `ready` and an info.json naming the session.
-    void make_perch(std::string_view perch_id = kPerchId, std::string_view session_id = kSessionId) const;
+    void make_perch(std::string_view perch_id = kPerchId,
+                    std::string_view session_id = kSessionId) const;
 
     // The usual mismatch: perch "test-vesk", the six-entry changelog, sentinel 1.10.9.
     void lay_out_mismatch() const;
@@ -63,7 +67,7 @@ public:
     // current version is 1.10.10. Sanitizer options of this process pass through.
     [[nodiscard]] Environment environment() const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
@@ -71,7 +75,8 @@ private:
 [[nodiscard]] std::vector<std::string> vesk_argv(std::vector<std::string> arguments);
 
 // Runs vesk to completion.
-[[nodiscard]] ChildOutcome run_vesk(const std::vector<std::string>& arguments, const Environment& environment,
-                                    std::string_view input, ClosedStreams closed = {});
+[[nodiscard]] ChildOutcome run_vesk(const std::vector<std::string>& arguments,
+                                    const Environment& environment, std::string_view input,
+                                    ClosedStreams closed = {});
 
 }  // namespace robustness

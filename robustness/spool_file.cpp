@@ -1,13 +1,13 @@
 #include "spool_file.hpp"
 
-#include "sqlite_handles.hpp"
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+
+#include <sqlite3.h>
+
+#include "sqlite_handles.hpp"
 
 namespace robustness {
 namespace {
@@ -31,7 +31,8 @@ Database open_database(const std::filesystem::path& file, int flags) {
 
 Statement prepare(sqlite3* database, std::string_view sql) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+        SQLITE_OK) {
         sqlite3_finalize(raw);
         return nullptr;
     }
@@ -43,12 +44,14 @@ std::string column_text(sqlite3_stmt* statement, int column) {
     if (text == nullptr) {
         return {};
     }
-    return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+    return {reinterpret_cast<const char*>(text),
+            static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
 }
 
 void execute_or_throw(sqlite3* database, const std::filesystem::path& file, const char* sql) {
     if (sqlite3_exec(database, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(file.string() + ": cannot run " + sql + ": " + sqlite3_errmsg(database));
+        throw std::runtime_error(file.string() + ": cannot run " + sql + ": " +
+                                 sqlite3_errmsg(database));
     }
 }
 
@@ -59,7 +62,8 @@ std::optional<std::vector<SpoolRow>> read_spool_rows(const std::filesystem::path
     if (!database) {
         return std::nullopt;
     }
-    const Statement statement = prepare(database.get(), "SELECT id, from_id, body FROM messages ORDER BY id");
+    const Statement statement =
+        prepare(database.get(), "SELECT id, from_id, body FROM messages ORDER BY id");
     if (!statement) {
         return std::nullopt;
     }
@@ -72,8 +76,8 @@ std::optional<std::vector<SpoolRow>> read_spool_rows(const std::filesystem::path
         if (result != SQLITE_ROW) {
             return std::nullopt;
         }
-        rows.push_back(SpoolRow{sqlite3_column_int64(statement.get(), 0), column_text(statement.get(), 1),
-                                column_text(statement.get(), 2)});
+        rows.push_back(SpoolRow{sqlite3_column_int64(statement.get(), 0),
+                                column_text(statement.get(), 1), column_text(statement.get(), 2)});
     }
 }
 
@@ -112,12 +116,14 @@ void seed_foreign_row(const std::filesystem::path& spool) {
     if (!database) {
         throw std::runtime_error("cannot create " + spool.string());
     }
-    execute_or_throw(database.get(), spool,
-                     "CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT "
-                     "NULL, to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL)");
+    execute_or_throw(
+        database.get(), spool,
+        "CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT "
+        "NOT "
+        "NULL, to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL)");
     const std::string insert = "INSERT INTO messages (from_id, to_id, body, created_at) VALUES ('" +
-                               std::string(kForeignSender) + "', 'test-vesk', '" + std::string(kForeignBody) +
-                               "', '2026-05-17T00:00:00.000Z')";
+                               std::string(kForeignSender) + "', 'test-vesk', '" +
+                               std::string(kForeignBody) + "', '2026-05-17T00:00:00.000Z')";
     execute_or_throw(database.get(), spool, insert.c_str());
 }
 
@@ -133,7 +139,8 @@ struct SpoolWriteLock::Connection {
 };
 
 SpoolWriteLock::SpoolWriteLock(const std::filesystem::path& spool)
-    : connection_(std::make_unique<Connection>(Connection{open_database(spool, SQLITE_OPEN_READWRITE)})) {
+    : connection_(
+          std::make_unique<Connection>(Connection{open_database(spool, SQLITE_OPEN_READWRITE)})) {
     if (!connection_->database) {
         throw std::runtime_error("cannot open " + spool.string());
     }

@@ -18,7 +18,8 @@ struct SpoolRow {
 
 // The rows of table `messages`, by id; nothing when the spool or the table cannot be read.
 // Opens without creating, so a missing spool stays missing.
-[[nodiscard]] std::optional<std::vector<SpoolRow>> read_spool_rows(const std::filesystem::path& spool);
+[[nodiscard]] std::optional<std::vector<SpoolRow>> read_spool_rows(
+    const std::filesystem::path& spool);
 
 // The rows sent by the tool as version-change notices (none when the spool is unreadable).
 [[nodiscard]] std::vector<SpoolRow> version_change_rows(const std::filesystem::path& spool);
@@ -40,13 +41,13 @@ void seed_foreign_row(const std::filesystem::path& spool);
 // Holds the spool's write lock (an open exclusive transaction) for the object's lifetime,
 // as another process in the middle of a long write would.
 class SpoolWriteLock {
-public:
+  public:
     explicit SpoolWriteLock(const std::filesystem::path& spool);
     SpoolWriteLock(const SpoolWriteLock&) = delete;
     SpoolWriteLock& operator=(const SpoolWriteLock&) = delete;
     ~SpoolWriteLock();
 
-private:
+  private:
     struct Connection;
     std::unique_ptr<Connection> connection_;
 };

@@ -5,9 +5,12 @@
 namespace version_changelog {
 
 std::string ExitStatus::text() const {
-    if (code_) return "ExitStatus(ExitStatus(" + std::to_string(*code_) + "))";
+    if (code_) {
+        return "ExitStatus(ExitStatus(" + std::to_string(*code_) + "))";
+    }
     const char* name = ::sigabbrev_np(signal_);
-    return "ExitStatus(signal: " + std::to_string(signal_) + (name ? std::string(" (SIG") + name + ")" : "") + ")";
+    return "ExitStatus(signal: " + std::to_string(signal_) +
+           (name ? std::string(" (SIG") + name + ")" : "") + ")";
 }
 
 }  // namespace version_changelog

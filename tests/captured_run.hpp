@@ -9,7 +9,7 @@ namespace version_changelog {
 
 // How a child ended: its exit code, or none when a signal ended it.
 class ExitStatus {
-public:
+  public:
     static ExitStatus exited(int code) { return ExitStatus(code, 0); }
     static ExitStatus signalled(int signal) { return ExitStatus(std::nullopt, signal); }
 
@@ -20,7 +20,7 @@ public:
     // "ExitStatus(ExitStatus(1))", or "ExitStatus(signal: 9)" for a signal.
     std::string text() const;
 
-private:
+  private:
     ExitStatus(std::optional<int> code, int signal) : code_(code), signal_(signal) {}
 
     std::optional<int> code_;

@@ -13,7 +13,7 @@ namespace version_changelog {
 // the guard restores them: a variable that was absent (or held no valid
 // UTF-8) is removed, any other gets its old text back.
 class EnvGuard {
-public:
+  public:
     static constexpr std::array<const char*, 3> variables{"KVR_HOME", "CLAUDE_PLUGIN_ROOT",
                                                           "KVR_OVERRIDE_PKG_VERSION"};
 
@@ -25,7 +25,7 @@ public:
     // already stopping; every variable is attempted either way.
     ~EnvGuard() noexcept(false);
 
-private:
+  private:
     friend EnvGuard set_suite_env(const std::filesystem::path&, const std::filesystem::path&,
                                   std::optional<std::string_view>, std::source_location);
     EnvGuard(std::array<std::optional<std::string>, 3> previous, std::source_location where);

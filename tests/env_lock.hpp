@@ -9,14 +9,14 @@ namespace version_changelog {
 // A mutex that remembers whether a holder failed while holding it. The mark
 // never clears and never stops a later holder: the next test takes over.
 class PoisonableMutex {
-public:
+  public:
     void lock() { mutex_.lock(); }
     bool try_lock() { return mutex_.try_lock(); }
     void unlock() { mutex_.unlock(); }
     void poison() noexcept { poisoned_.store(true, std::memory_order_relaxed); }
     bool is_poisoned() const noexcept { return poisoned_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     std::mutex mutex_;
     std::atomic<bool> poisoned_{false};
 };
@@ -28,16 +28,18 @@ extern PoisonableMutex ENV_LOCK;
 // Holds ENV_LOCK for one scope, taking over a poisoned lock without complaint.
 // Leaving the scope by an exception marks the lock poisoned.
 class EnvLockHolder {
-public:
+  public:
     EnvLockHolder() : uncaught_on_entry_(std::uncaught_exceptions()) { ENV_LOCK.lock(); }
     EnvLockHolder(const EnvLockHolder&) = delete;
     EnvLockHolder& operator=(const EnvLockHolder&) = delete;
     ~EnvLockHolder() {
-        if (std::uncaught_exceptions() > uncaught_on_entry_) ENV_LOCK.poison();
+        if (std::uncaught_exceptions() > uncaught_on_entry_) {
+            ENV_LOCK.poison();
+        }
         ENV_LOCK.unlock();
     }
 
-private:
+  private:
     int uncaught_on_entry_;
 };
 

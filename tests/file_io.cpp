@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <system_error>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <vc_process/file_descriptor.hpp>
@@ -11,8 +12,8 @@
 
 namespace version_changelog {
 
-void fail_with_os_error(std::string_view what, const std::filesystem::path& path,
-                        int error_number, std::source_location where) {
+void fail_with_os_error(std::string_view what, const std::filesystem::path& path, int error_number,
+                        std::source_location where) {
     std::string message(what);
     message += ' ';
     message += path.string();
@@ -27,7 +28,9 @@ void fail_with_os_error(std::string_view what, const std::filesystem::path& path
 void write_file(const std::filesystem::path& path, std::string_view bytes,
                 std::source_location where) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail_with_os_error("cannot create", path, errno, where);
+    if (fd < 0) {
+        fail_with_os_error("cannot create", path, errno, where);
+    }
     vc_process::FileDescriptor file(fd);
     try {
         file.write_all(bytes);
@@ -38,7 +41,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes,
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        return std::nullopt;
+    }
     vc_process::FileDescriptor file(fd);
     try {
         return file.read_to_end();

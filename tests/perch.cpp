@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +42,9 @@ void create_perch(const std::filesystem::path& home, std::string_view vesk_id,
     const std::filesystem::path dir = perch_dir(home, vesk_id);
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    if (error) fail_with_os_error("cannot create perch directory", dir, error.value(), where);
+    if (error) {
+        fail_with_os_error("cannot create perch directory", dir, error.value(), where);
+    }
     write_file(dir / "ready", "", where);
     write_file(dir / "info.json", perch_record_json(vesk_id, record), where);
 }

@@ -21,7 +21,9 @@ std::vector<std::string> child_environment(const ToolCommand& command) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
         const auto equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
+        if (equals == std::string_view::npos) {
+            continue;
+        }
         merged.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
     }
     for (const auto& [name, value] : command.env_changes()) {
@@ -33,7 +35,9 @@ std::vector<std::string> child_environment(const ToolCommand& command) {
     }
     std::vector<std::string> entries;
     entries.reserve(merged.size());
-    for (const auto& [name, value] : merged) entries.push_back(name + "=" + value);
+    for (const auto& [name, value] : merged) {
+        entries.push_back(name + "=" + value);
+    }
     return entries;
 }
 
@@ -55,7 +59,8 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
             command.document() ? std::string_view(*command.document()) : std::string_view();
         vc_process::Communication run = vc_process::communicate(child, document);
         const auto code = run.status.exit_code();
-        return CapturedRun{code ? ExitStatus::exited(*code) : ExitStatus::signalled(run.status.signal().value_or(0)),
+        return CapturedRun{code ? ExitStatus::exited(*code)
+                                : ExitStatus::signalled(run.status.signal().value_or(0)),
                            std::move(run.stdout_bytes), std::move(run.stderr_bytes)};
     } catch (const std::system_error& error) {
         vctest::fail(std::string(failure_message) + ": " + error.code().message(), where);

@@ -12,9 +12,14 @@ namespace version_changelog {
 SandboxRoot::SandboxRoot(std::source_location where) {
     std::error_code error;
     const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) fail_with_os_error("cannot find the temporary directory for", "sandbox", error.value(), where);
+    if (error) {
+        fail_with_os_error("cannot find the temporary directory for", "sandbox", error.value(),
+                           where);
+    }
     std::string pattern = (base / "vc-sandbox-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fail_with_os_error("cannot create sandbox directory", pattern, errno, where);
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        fail_with_os_error("cannot create sandbox directory", pattern, errno, where);
+    }
     path_ = pattern;
 }
 

@@ -8,7 +8,7 @@ namespace version_changelog {
 // A new, empty directory with a unique name in the system's temporary
 // directory, removed with its contents when the owner goes out of scope.
 class SandboxRoot {
-public:
+  public:
     explicit SandboxRoot(std::source_location where = std::source_location::current());
     SandboxRoot(const SandboxRoot&) = delete;
     SandboxRoot& operator=(const SandboxRoot&) = delete;
@@ -16,7 +16,7 @@ public:
 
     const std::filesystem::path& path() const noexcept { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -16,14 +16,15 @@ namespace version_changelog {
 // order, also when a check fails: the guard restores the environment, then
 // the sandbox is removed, then the lock is released.
 class SandboxPass {
-public:
+  public:
     explicit SandboxPass(std::optional<std::string_view> override_version,
                          std::source_location where = std::source_location::current())
-        : sandbox_(where), guard_(set_suite_env(sandbox_.path(), sandbox_.path(), override_version, where)) {}
+        : sandbox_(where),
+          guard_(set_suite_env(sandbox_.path(), sandbox_.path(), override_version, where)) {}
 
     const std::filesystem::path& root() const noexcept { return sandbox_.path(); }
 
-private:
+  private:
     EnvLockHolder lock_;
     SandboxRoot sandbox_;
     EnvGuard guard_;

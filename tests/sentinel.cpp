@@ -12,7 +12,9 @@ std::filesystem::path sentinel_path(const std::filesystem::path& home) {
 
 std::optional<Text> read_sentinel(const std::filesystem::path& home) {
     auto bytes = read_file(sentinel_path(home));
-    if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+    if (!bytes || !is_valid_utf8(*bytes)) {
+        return std::nullopt;
+    }
     return Text(std::move(*bytes));
 }
 

@@ -8,7 +8,7 @@ namespace version_changelog {
 // A UTF-8 text as the scenarios inspect it: searched by substring, trimmed of
 // Unicode white space, compared whole.
 class Text : public std::string {
-public:
+  public:
     using std::string::string;
     Text() = default;
     explicit Text(std::string text) : std::string(std::move(text)) {}

@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include <vctest/check.hpp>
 
@@ -31,9 +32,9 @@ ToolCommand& ToolCommand::stdin_document(std::string bytes) {
 
 std::filesystem::path locate_vesk(std::source_location where) {
     const char* from_env = std::getenv("VESK_BIN");
-    const std::filesystem::path location =
-        (from_env != nullptr && *from_env != '\0') ? std::filesystem::path(from_env)
-                                                   : std::filesystem::path(VESK_BUILT_PATH);
+    const std::filesystem::path location = (from_env != nullptr && *from_env != '\0')
+                                               ? std::filesystem::path(from_env)
+                                               : std::filesystem::path(VESK_BUILT_PATH);
     struct stat info {};
     if (::stat(location.c_str(), &info) != 0) {
         vctest::fail("vesk binary must be built: " + location.string() + ": " +
@@ -41,7 +42,8 @@ std::filesystem::path locate_vesk(std::source_location where) {
                      where);
     }
     if (!S_ISREG(info.st_mode)) {
-        vctest::fail("vesk binary must be built: " + location.string() + ": not a regular file", where);
+        vctest::fail("vesk binary must be built: " + location.string() + ": not a regular file",
+                     where);
     }
     return location;
 }
@@ -64,10 +66,13 @@ ToolCommand hook_idle_command(const std::filesystem::path& home, std::string_vie
 }
 
 ToolCommand version_remind_command(const std::filesystem::path& home,
-                                   const std::vector<std::string>& args, std::source_location where) {
+                                   const std::vector<std::string>& args,
+                                   std::source_location where) {
     ToolCommand command(locate_vesk(where));
     command.arg("version-remind");
-    for (const auto& value : args) command.arg(value);
+    for (const auto& value : args) {
+        command.arg(value);
+    }
     command.env("KVR_HOME", home.native())
         .env("HOME", home.native())
         .env("USERPROFILE", home.native())

@@ -14,7 +14,7 @@ namespace version_changelog {
 // suite's own environment when the child starts; a later change of a name
 // replaces an earlier one.
 class ToolCommand {
-public:
+  public:
     explicit ToolCommand(std::filesystem::path executable) : executable_(std::move(executable)) {}
 
     ToolCommand& arg(std::string value);
@@ -30,7 +30,7 @@ public:
     }
     const std::optional<std::string>& document() const noexcept { return document_; }
 
-private:
+  private:
     std::filesystem::path executable_;
     std::vector<std::string> arguments_;
     std::map<std::string, std::optional<std::string>> env_changes_;

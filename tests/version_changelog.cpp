@@ -69,11 +69,17 @@ template <class Visit>
 void for_each_perch_dir(const fs::path& root, Visit visit) {
     std::error_code error;
     fs::directory_iterator entries(root / "veskery", error);
-    if (error) return;
+    if (error) {
+        return;
+    }
     for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
-        if (error) return;
+        if (error) {
+            return;
+        }
         std::error_code entry_error;
-        if (!entries->is_directory(entry_error) || entry_error) continue;
+        if (!entries->is_directory(entry_error) || entry_error) {
+            continue;
+        }
         visit(entries->path());
     }
 }
@@ -92,17 +98,18 @@ VCTEST_INTEGRATION_TEST(first_install_silent_writes_sentinel) {
     const Text stdout_text = output.stdout_text();
     const Text stderr_text = output.stderr_text();
 
-    check(output.status.success(), "exit non-zero: " + output.status.text() + " stderr=" + stderr_text +
-                                       " stdout=" + stdout_text);
+    check(output.status.success(), "exit non-zero: " + output.status.text() +
+                                       " stderr=" + stderr_text + " stdout=" + stdout_text);
     check(is_blank(stdout_text),
-          "first-install must produce empty stdout (hotfix-260517-6om); got stdout: " + stdout_text +
-              " stderr: " + stderr_text);
+          "first-install must produce empty stdout (hotfix-260517-6om); got stdout: " +
+              stdout_text + " stderr: " + stderr_text);
     check_eq(count_version_change_rows(root, test_perch), 0,
              "first-install must not enqueue version-change rows");
     const Text sentinel = require_value(
         read_sentinel(root), "sentinel must be created; perch dir exists? stderr=" + stderr_text +
                                  " stdout=" + stdout_text);
-    check(sentinel.contains(current_version), got("sentinel must contain current version; got: ", sentinel));
+    check(sentinel.contains(current_version),
+          got("sentinel must contain current version; got: ", sentinel));
 }
 
 VCTEST_INTEGRATION_TEST(single_step_mismatch_emits_block) {
@@ -114,9 +121,9 @@ VCTEST_INTEGRATION_TEST(single_step_mismatch_emits_block) {
 
     check(output.status.success(), "exit non-zero: " + output.status.text());
     const Text stdout_text = output.stdout_text();
-    check(is_blank(stdout_text),
-          got("Stop hook must produce no stdout (transport changed to spool, hotfix-260517-6om); got: ",
-              stdout_text));
+    check(is_blank(stdout_text), got("Stop hook must produce no stdout (transport changed to "
+                                     "spool, hotfix-260517-6om); got: ",
+                                     stdout_text));
     const Text body = require_value(latest_version_change_body(root, test_perch),
                                     "version-change message must be in spool");
     for (const std::string_view needle : {"<kvr-version-changelog>", "<old>1.10.9</old>",
@@ -124,7 +131,8 @@ VCTEST_INTEGRATION_TEST(single_step_mismatch_emits_block) {
         check(body.contains(needle), got("got: ", body));
     }
     const Text sentinel = require_value(read_sentinel(root), "sentinel must still exist");
-    check(sentinel.contains(current_version), got("sentinel must be rewritten to NEW version; got: ", sentinel));
+    check(sentinel.contains(current_version),
+          got("sentinel must be rewritten to NEW version; got: ", sentinel));
 }
 
 VCTEST_INTEGRATION_TEST(multi_step_mismatch_emits_block_with_step_count) {
@@ -138,7 +146,8 @@ VCTEST_INTEGRATION_TEST(multi_step_mismatch_emits_block_with_step_count) {
 
     check(output.status.success(), "exit non-zero: " + output.status.text());
     const Text stdout_text = output.stdout_text();
-    check(is_blank(stdout_text), got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
+    check(is_blank(stdout_text),
+          got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
     const Text body = require_value(latest_version_change_body(root, test_perch),
                                     "version-change message must be in spool");
     check(body.contains("<step_count>5</step_count>"), got("expected step_count=5; got: ", body));
@@ -156,8 +165,10 @@ VCTEST_INTEGRATION_TEST(sentinel_equal_no_emit) {
 
     VCTEST_ASSERT(output.status.success());
     const Text stdout_text = output.stdout_text();
-    check(is_blank(stdout_text), got("match must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
-    check_eq(count_version_change_rows(root, test_perch), 0, "match must not enqueue a version-change row");
+    check(is_blank(stdout_text),
+          got("match must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
+    check_eq(count_version_change_rows(root, test_perch), 0,
+             "match must not enqueue a version-change row");
     const Text after = require_value(read_sentinel(root));
     check_eq(before, after, "sentinel must be unchanged");
 }
@@ -174,10 +185,12 @@ VCTEST_INTEGRATION_TEST(step_count_floors_to_one_when_changelog_missing_new_entr
     check(output.status.success(), "exit non-zero: " + output.status.text());
     const Text body = require_value(latest_version_change_body(root, test_perch),
                                     "version-change message must be in spool");
-    check(body.contains("<step_count>1</step_count>"), got("step_count must floor to 1 (defect 1); got: ", body));
+    check(body.contains("<step_count>1</step_count>"),
+          got("step_count must floor to 1 (defect 1); got: ", body));
     check(!body.contains("<step_count>0</step_count>"),
           got("step_count must NEVER render 0 for a real transition; got: ", body));
-    check_eq(count_version_change_rows(root, test_perch), 1, "exactly one version-change row expected");
+    check_eq(count_version_change_rows(root, test_perch), 1,
+             "exactly one version-change row expected");
 }
 
 // Suppression
@@ -198,7 +211,8 @@ VCTEST_INTEGRATION_TEST(vesk_echo_commune_guard_skips_emission) {
     check(is_blank(stdout_text), got("guard must produce no stdout; got: ", stdout_text));
     check_eq(count_version_change_rows(root, test_perch), 0, "guard must skip spool enqueue");
     const Text after = require_value(read_sentinel(root));
-    check_eq(before, after, "guard runs BEFORE mismatch check + sentinel write \u2014 sentinel must be unchanged");
+    check_eq(before, after,
+             "guard runs BEFORE mismatch check + sentinel write \u2014 sentinel must be unchanged");
 }
 
 VCTEST_INTEGRATION_TEST(no_perch_skips_emission) {
@@ -229,11 +243,13 @@ VCTEST_INTEGRATION_TEST(stop_hook_active_skips_emission) {
     lay_out_single_step(root);
     const Text before = require_value(read_sentinel(root));
 
-    const CapturedRun output = run_hook(root, R"({"session_id":"test-session","stop_hook_active":true})");
+    const CapturedRun output =
+        run_hook(root, R"({"session_id":"test-session","stop_hook_active":true})");
 
     VCTEST_ASSERT(output.status.success());
     const Text stdout_text = output.stdout_text();
-    check(is_blank(stdout_text), got("stop_hook_active must produce no stdout; got: ", stdout_text));
+    check(is_blank(stdout_text),
+          got("stop_hook_active must produce no stdout; got: ", stdout_text));
     check_eq(count_version_change_rows(root, test_perch), 0,
              "stop_hook_active must short-circuit before spool enqueue (Pitfall 4)");
     const Text after = require_value(read_sentinel(root));
@@ -249,7 +265,8 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
     };
     constexpr MalformedSentinel cases[] = {
         {R"json({"version":"$(echo pwned)"})json", "$(echo pwned)", "malformed sentinel", true},
-        {"not-json-at-all-just-garbage", "not-json-at-all-just-garbage", "malformed JSON sentinel", false},
+        {"not-json-at-all-just-garbage", "not-json-at-all-just-garbage", "malformed JSON sentinel",
+         false},
     };
     // Each case is a whole pass of its own: lock, sandbox and environment.
     for (const MalformedSentinel& malformed : cases) {
@@ -264,14 +281,18 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
         VCTEST_ASSERT(output.status.success());
         const Text stdout_text = output.stdout_text();
         const std::string kind(malformed.kind);
-        check(is_blank(stdout_text), got(kind + " must NOT trigger stdout (hotfix-260517-6om); got: ", stdout_text));
-        check(!stdout_text.contains(malformed.garbage), got("garbage string must NOT leak to stdout; got: ", stdout_text));
-        check_eq(count_version_change_rows(root, test_perch), 0, kind + " must not enqueue a version-change row");
+        check(is_blank(stdout_text),
+              got(kind + " must NOT trigger stdout (hotfix-260517-6om); got: ", stdout_text));
+        check(!stdout_text.contains(malformed.garbage),
+              got("garbage string must NOT leak to stdout; got: ", stdout_text));
+        check_eq(count_version_change_rows(root, test_perch), 0,
+                 kind + " must not enqueue a version-change row");
         const Text sentinel = require_value(read_sentinel(root), "sentinel must be rewritten");
         check(sentinel.contains(current_version),
               got("sentinel must be silently rewritten to current version; got: ", sentinel));
         if (malformed.rewrite_must_drop_garbage) {
-            check(!sentinel.contains(malformed.garbage), got("rewritten sentinel must not retain garbage; got: ", sentinel));
+            check(!sentinel.contains(malformed.garbage),
+                  got("rewritten sentinel must not retain garbage; got: ", sentinel));
         }
     }
 }
@@ -287,8 +308,10 @@ VCTEST_INTEGRATION_TEST(stop_hook_produces_no_stdout_on_mismatch) {
 
     VCTEST_ASSERT(output.status.success());
     const Text stdout_text = output.stdout_text();
-    check(is_blank(stdout_text),
-          got("Stop hook must produce empty stdout on mismatch (hotfix-260517-6om transport); got: ", stdout_text));
+    check(
+        is_blank(stdout_text),
+        got("Stop hook must produce empty stdout on mismatch (hotfix-260517-6om transport); got: ",
+            stdout_text));
     const Text sentinel = require_value(read_sentinel(root));
     VCTEST_ASSERT(sentinel.contains("1.10.10"));
 }
@@ -304,10 +327,12 @@ VCTEST_INTEGRATION_TEST(vesk_message_lands_on_self_perch_spool) {
     const fs::path spool = root / "veskery" / test_perch / "spool.db";
     std::error_code error;
     check(fs::exists(fs::symlink_status(spool, error)),
-          "spool DB must exist at " + spool.string() + " (transport regression \u2014 hotfix-260517-6om)");
+          "spool DB must exist at " + spool.string() +
+              " (transport regression \u2014 hotfix-260517-6om)");
     const Text body = require_value(latest_version_change_body(root, test_perch),
                                     "version-change message must be in spool");
-    for (const std::string_view needle : {"<kvr-version-changelog>", "<old>1.10.9</old>", "<new>1.10.10</new>"}) {
+    for (const std::string_view needle :
+         {"<kvr-version-changelog>", "<old>1.10.9</old>", "<new>1.10.10</new>"}) {
         check(body.contains(needle), got("got: ", body));
     }
     check(!Text(ascii_lowercase(body)).contains(R"(<event type="init_signoff")"),
@@ -326,10 +351,11 @@ VCTEST_INTEGRATION_TEST(echo_commune_does_not_spawn_when_version_block_fires) {
 
     check(output.status.success(), "exit non-zero: " + output.status.text());
     const Text stdout_text = output.stdout_text();
-    check(is_blank(stdout_text), got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
-    const Text body = require_value(
-        latest_version_change_body(root, live_id),
-        "expected version-change message in spool (mismatch present + perch resolved + sentinel mismatched)");
+    check(is_blank(stdout_text),
+          got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
+    const Text body = require_value(latest_version_change_body(root, live_id),
+                                    "expected version-change message in spool (mismatch present + "
+                                    "perch resolved + sentinel mismatched)");
     check(body.contains("<kvr-version-changelog>"), got("got: ", body));
 
     const std::string psyche_id = live_id + "-psyche";
@@ -342,8 +368,9 @@ VCTEST_INTEGRATION_TEST(echo_commune_does_not_spawn_when_version_block_fires) {
     for_each_perch_dir(root, [](const fs::path& dir) {
         const fs::path marker = dir / ".more-done";
         std::error_code marker_error;
-        check(!fs::exists(fs::symlink_status(marker, marker_error)),
-              ".more-done found at " + marker.string() + " \u2014 early-return on Emitted is broken");
+        check(
+            !fs::exists(fs::symlink_status(marker, marker_error)),
+            ".more-done found at " + marker.string() + " \u2014 early-return on Emitted is broken");
     });
 
     const Text sentinel = require_value(read_sentinel(root), "sentinel must exist");
@@ -362,7 +389,8 @@ VCTEST_INTEGRATION_TEST(version_remind_rollback_round_trip) {
 
     check(output.status.success(), "exit non-zero: " + output.status.text());
     const Text sentinel = require_value(read_sentinel(root), "sentinel must exist");
-    check(sentinel.contains(R"("version":"1.10.9")"), got("sentinel rolled back to 1.10.9; got: ", sentinel));
+    check(sentinel.contains(R"("version":"1.10.9")"),
+          got("sentinel rolled back to 1.10.9; got: ", sentinel));
 }
 
 VCTEST_INTEGRATION_TEST(version_remind_missing_arg_exits_nonzero) {
@@ -371,11 +399,13 @@ VCTEST_INTEGRATION_TEST(version_remind_missing_arg_exits_nonzero) {
 
     const CapturedRun output = run_version_remind(root, {});
 
-    check(!output.status.success(),
-          "a missing positional argument must make the tool's argument parser exit non-zero; got: " +
-              output.status.text());
+    check(
+        !output.status.success(),
+        "a missing positional argument must make the tool's argument parser exit non-zero; got: " +
+            output.status.text());
     check(!output.stderr_text().empty(),
-          "the tool's argument parser must print usage or an error to stderr when the version is missing");
+          "the tool's argument parser must print usage or an error to stderr when the version is "
+          "missing");
 }
 
 VCTEST_INTEGRATION_TEST(version_remind_non_semver_exits_1) {
@@ -385,7 +415,8 @@ VCTEST_INTEGRATION_TEST(version_remind_non_semver_exits_1) {
     const CapturedRun output = run_version_remind(root, {"not-a-version"});
     const Text stderr_text = output.stderr_text();
 
-    check_eq(output.status.code_for_comparison(), 1, got("non-semver arg must exit 1; stderr=", stderr_text));
+    check_eq(output.status.code_for_comparison(), 1,
+             got("non-semver arg must exit 1; stderr=", stderr_text));
     check(Text(lowercase_for_search(stderr_text)).contains("semver"),
           got("stderr must mention `semver`; got: ", stderr_text));
     check(!read_sentinel(root).has_value(), "sentinel must not be written on validation failure");
@@ -402,7 +433,8 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     check(output.status.success(),
           "vesk exited non-zero: " + output.status.text() + " stderr=" + output.stderr_text());
     const Text stdout_text = output.stdout_text();
-    check(is_blank(stdout_text), got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
+    check(is_blank(stdout_text),
+          got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
     const Text reason = require_value(latest_version_change_body(root, reference_perch_id),
                                       "version-change body must be in spool");
 
@@ -418,10 +450,11 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
              R"("Skip")",
              "read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md",
          }) {
-        check(reason.contains(required),
-              "reason missing required substring: " + std::string(required) + "\nfull reason:\n" + reason);
+        check(reason.contains(required), "reason missing required substring: " +
+                                             std::string(required) + "\nfull reason:\n" + reason);
     }
-    for (const std::string_view placeholder : {"{old}", "{new}", "{step_count}", "{old_date}", "{new_date}"}) {
+    for (const std::string_view placeholder :
+         {"{old}", "{new}", "{step_count}", "{old_date}", "{new_date}"}) {
         check(!reason.contains(placeholder),
               "reason contains unsubstituted placeholder " + std::string(placeholder) +
                   " \u2014 the block's text template has regressed\nfull reason:\n" + reason);
@@ -430,8 +463,8 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     // The reference copy only informs the developer; it never decides the outcome.
     const auto reference = read_file(fs::path(reference_file_path));
     if (!reference || !is_valid_utf8(*reference)) {
-        std::cerr << "NOTE: reference file at " << reference_file_path << " missing. Regenerate via `"
-                  << regenerate_command << "`.\n";
+        std::cerr << "NOTE: reference file at " << reference_file_path
+                  << " missing. Regenerate via `" << regenerate_command << "`.\n";
     } else if (trim_unicode_whitespace(*reference) != trim_unicode_whitespace(reason)) {
         std::cerr << "NOTE: reference file at " << reference_file_path
                   << " differs from live output. Regenerate via `" << regenerate_command << "`.\n";

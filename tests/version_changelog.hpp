@@ -13,7 +13,8 @@ extern const vctest::TestDescriptor multi_step_mismatch_emits_block_with_step_co
 extern const vctest::TestDescriptor no_perch_skips_emission_descriptor;
 extern const vctest::TestDescriptor sentinel_equal_no_emit_descriptor;
 extern const vctest::TestDescriptor single_step_mismatch_emits_block_descriptor;
-extern const vctest::TestDescriptor step_count_floors_to_one_when_changelog_missing_new_entry_descriptor;
+extern const vctest::TestDescriptor
+    step_count_floors_to_one_when_changelog_missing_new_entry_descriptor;
 extern const vctest::TestDescriptor stop_hook_active_skips_emission_descriptor;
 extern const vctest::TestDescriptor stop_hook_produces_no_stdout_on_mismatch_descriptor;
 extern const vctest::TestDescriptor version_remind_missing_arg_exits_nonzero_descriptor;

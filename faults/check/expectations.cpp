@@ -24,14 +24,22 @@ constexpr std::string_view non_semver = "version_remind_non_semver_exits_1";
 constexpr std::string_view reference = "block_reason_matches_reference_invariants";
 
 constexpr std::array labels{
-    TestLabel{"first_install", first_install}, TestLabel{"single_step", single_step},
-    TestLabel{"multi_step", multi_step},       TestLabel{"equal", equal},
-    TestLabel{"floor", floor},                 TestLabel{"guard", guard},
-    TestLabel{"no_perch", no_perch},           TestLabel{"stop_active", stop_active},
-    TestLabel{"malformed", malformed},         TestLabel{"no_stdout", no_stdout},
-    TestLabel{"self_spool", self_spool},       TestLabel{"no_spawn", no_spawn},
-    TestLabel{"rollback", rollback},           TestLabel{"missing_arg", missing_arg},
-    TestLabel{"non_semver", non_semver},       TestLabel{"reference", reference},
+    TestLabel{"first_install", first_install},
+    TestLabel{"single_step", single_step},
+    TestLabel{"multi_step", multi_step},
+    TestLabel{"equal", equal},
+    TestLabel{"floor", floor},
+    TestLabel{"guard", guard},
+    TestLabel{"no_perch", no_perch},
+    TestLabel{"stop_active", stop_active},
+    TestLabel{"malformed", malformed},
+    TestLabel{"no_stdout", no_stdout},
+    TestLabel{"self_spool", self_spool},
+    TestLabel{"no_spawn", no_spawn},
+    TestLabel{"rollback", rollback},
+    TestLabel{"missing_arg", missing_arg},
+    TestLabel{"non_semver", non_semver},
+    TestLabel{"reference", reference},
 };
 
 // Messages that several variants provoke.
@@ -40,7 +48,8 @@ constexpr std::string_view status_assertion = "assertion failed: output.status.s
 constexpr std::string_view body_start = "got: <kvr-version-changelog>\n<old>1.10.9</old>";
 constexpr std::string_view not_in_spool = "version-change message must be in spool";
 constexpr std::string_view live_not_in_spool =
-    "expected version-change message in spool (mismatch present + perch resolved + sentinel mismatched)";
+    "expected version-change message in spool (mismatch present + perch resolved + sentinel "
+    "mismatched)";
 constexpr std::string_view reference_not_in_spool = "version-change body must be in spool";
 constexpr std::string_view spool_missing = "spool DB must exist at ";
 constexpr std::string_view missing_substring = "reason missing required substring: ";
@@ -48,17 +57,23 @@ constexpr std::string_view placeholder_found = "reason contains unsubstituted pl
 
 constexpr std::string_view single_step_stdout =
     "Stop hook must produce no stdout (transport changed to spool, hotfix-260517-6om); got: ";
-constexpr std::string_view hotfix_stdout = "Stop hook must produce no stdout (hotfix-260517-6om); got: ";
+constexpr std::string_view hotfix_stdout =
+    "Stop hook must produce no stdout (hotfix-260517-6om); got: ";
 constexpr std::string_view no_stdout_stdout =
     "Stop hook must produce empty stdout on mismatch (hotfix-260517-6om transport); got: ";
 constexpr std::string_view no_stdout_sentinel = "assertion failed: sentinel.contains(\"1.10.10\")";
-constexpr std::string_view single_step_sentinel = "sentinel must be rewritten to NEW version; got: ";
-constexpr std::string_view no_spawn_sentinel = "sentinel must be rewritten to NEW version on the mismatch path; got: ";
-constexpr std::string_view malformed_rewrite = "sentinel must be silently rewritten to current version; got: ";
-constexpr std::string_view semver_exit = "assertion `left == right` failed: non-semver arg must exit 1; stderr=";
+constexpr std::string_view single_step_sentinel =
+    "sentinel must be rewritten to NEW version; got: ";
+constexpr std::string_view no_spawn_sentinel =
+    "sentinel must be rewritten to NEW version on the mismatch path; got: ";
+constexpr std::string_view malformed_rewrite =
+    "sentinel must be silently rewritten to current version; got: ";
+constexpr std::string_view semver_exit =
+    "assertion `left == right` failed: non-semver arg must exit 1; stderr=";
 constexpr std::string_view rolled_back = "sentinel rolled back to 1.10.9; got: ";
 
-ExpectedFailure fails(std::string_view test, std::string_view message_start, std::string_view message_contains = {}) {
+ExpectedFailure fails(std::string_view test, std::string_view message_start,
+                      std::string_view message_contains = {}) {
     return ExpectedFailure{test, message_start, message_contains};
 }
 
@@ -76,9 +91,9 @@ std::vector<ExpectedFailure> notice_seen_on_stdout() {
 // No version-change row where the emission tests look for one.
 std::vector<ExpectedFailure> notice_not_found(std::string_view self_spool_message) {
     return {
-        fails(single_step, not_in_spool), fails(multi_step, not_in_spool), fails(floor, not_in_spool),
-        fails(self_spool, self_spool_message), fails(no_spawn, live_not_in_spool),
-        fails(reference, reference_not_in_spool),
+        fails(single_step, not_in_spool),   fails(multi_step, not_in_spool),
+        fails(floor, not_in_spool),         fails(self_spool, self_spool_message),
+        fails(no_spawn, live_not_in_spool), fails(reference, reference_not_in_spool),
     };
 }
 
@@ -102,8 +117,11 @@ std::vector<Expectation> build_expectations() {
     using enum VariantKind;
     return {
         // Where the notice travels
-        {"notice_on_stdout", fault, "notice queued and also printed on stdout", notice_seen_on_stdout()},
-        {"notice_printed_not_spooled", fault, "notice printed on stdout instead of queued",
+        {"notice_on_stdout", fault, "notice queued and also printed on stdout",
+         notice_seen_on_stdout()},
+        {"notice_printed_not_spooled",
+         fault,
+         "notice printed on stdout instead of queued",
          {
              fails(single_step, single_step_stdout, "<kvr-version-changelog>"),
              fails(multi_step, hotfix_stdout, "<kvr-version-changelog>"),
@@ -113,18 +131,25 @@ std::vector<Expectation> build_expectations() {
              fails(no_spawn, hotfix_stdout, "<kvr-version-changelog>"),
              fails(reference, hotfix_stdout, "<kvr-version-changelog>"),
          }},
-        {"stdout_noise", fault, "every hook run prints a line on stdout",
+        {"stdout_noise",
+         fault,
+         "every hook run prints a line on stdout",
          {
-             fails(first_install, "first-install must produce empty stdout (hotfix-260517-6om); got stdout: "
-                                  "vesk: idle turn checked\n stderr: "),
+             fails(first_install,
+                   "first-install must produce empty stdout (hotfix-260517-6om); got stdout: "
+                   "vesk: idle turn checked\n stderr: "),
              fails(single_step, single_step_stdout, "vesk: idle turn checked"),
              fails(multi_step, hotfix_stdout, "vesk: idle turn checked"),
-             fails(equal, "match must produce no stdout (hotfix-260517-6om); got: vesk: idle turn checked"),
+             fails(
+                 equal,
+                 "match must produce no stdout (hotfix-260517-6om); got: vesk: idle turn checked"),
              fails(guard, "guard must produce no stdout; got: vesk: idle turn checked"),
              fails(no_perch, "no-perch must produce no stdout; got: vesk: idle turn checked"),
-             fails(stop_active, "stop_hook_active must produce no stdout; got: vesk: idle turn checked"),
+             fails(stop_active,
+                   "stop_hook_active must produce no stdout; got: vesk: idle turn checked"),
              fails(malformed,
-                   "malformed sentinel must NOT trigger stdout (hotfix-260517-6om); got: vesk: idle turn checked"),
+                   "malformed sentinel must NOT trigger stdout (hotfix-260517-6om); got: vesk: "
+                   "idle turn checked"),
              fails(no_stdout, no_stdout_stdout, "vesk: idle turn checked"),
              fails(no_spawn, hotfix_stdout, "vesk: idle turn checked"),
              fails(reference, hotfix_stdout, "vesk: idle turn checked"),
@@ -134,16 +159,22 @@ std::vector<Expectation> build_expectations() {
         {"wrong_row_kind", fault, "notice queued with from_id version_change",
          notice_not_found(not_in_spool)},
         {"second_version_change_row", fault, "notice queued twice",
-         only(fails(floor, "assertion `left == right` failed: exactly one version-change row expected\n  left: 2"))},
+         only(fails(floor,
+                    "assertion `left == right` failed: exactly one version-change row expected\n  "
+                    "left: 2"))},
         {"notice_to_psyche_perch", fault, "live perch's notice queued in its psyche perch",
          only(fails(no_spawn, live_not_in_spool))},
-        {"companion_after_emission_psyche", fault, "companion marker left in the psyche perch after emission",
+        {"companion_after_emission_psyche", fault,
+         "companion marker left in the psyche perch after emission",
          only(fails(no_spawn, ".more-done was created at ", "REVIEW-FIX #2 broken"))},
-        {"companion_after_emission_live", fault, "companion marker left in the live perch after emission",
+        {"companion_after_emission_live", fault,
+         "companion marker left in the live perch after emission",
          only(fails(no_spawn, ".more-done found at ", "early-return on Emitted is broken"))},
 
         // Exit codes of the hook
-        {"emission_exits_2", fault, "hook exits 2 after an emission",
+        {"emission_exits_2",
+         fault,
+         "hook exits 2 after an emission",
          {
              fails(single_step, "exit non-zero: ExitStatus(ExitStatus(2))"),
              fails(multi_step, "exit non-zero: ExitStatus(ExitStatus(2))"),
@@ -153,7 +184,9 @@ std::vector<Expectation> build_expectations() {
              fails(no_spawn, "exit non-zero: ExitStatus(ExitStatus(2))"),
              fails(reference, "vesk exited non-zero: ExitStatus(ExitStatus(2)) stderr="),
          }},
-        {"quiet_outcomes_exit_1", fault, "hook exits 1 whenever it emits nothing",
+        {"quiet_outcomes_exit_1",
+         fault,
+         "hook exits 1 whenever it emits nothing",
          {
              fails(first_install, "exit non-zero: ExitStatus(ExitStatus(1)) stderr="),
              fails(equal, status_assertion),
@@ -165,19 +198,24 @@ std::vector<Expectation> build_expectations() {
 
         // First install and the current version
         {"first_install_on_stdout", fault, "first install announced on stdout",
-         only(fails(first_install, "first-install must produce empty stdout (hotfix-260517-6om); got stdout: "
-                                   "first install: recorded 1.10.10"))},
+         only(fails(first_install,
+                    "first-install must produce empty stdout (hotfix-260517-6om); got stdout: "
+                    "first install: recorded 1.10.10"))},
         {"first_install_enqueues", fault, "first install treated as an upgrade from 0.0.0",
          only(fails(first_install,
-                    "assertion `left == right` failed: first-install must not enqueue version-change rows\n  left: 1"))},
+                    "assertion `left == right` failed: first-install must not enqueue "
+                    "version-change rows\n  left: 1"))},
         {"first_install_skips_sentinel", fault, "first install records no sentinel",
          only(fails(first_install, "sentinel must be created; perch dir exists? stderr="))},
-        {"override_ignored", fault, "KVR_OVERRIDE_PKG_VERSION ignored: the built-in version is current",
+        {"override_ignored",
+         fault,
+         "KVR_OVERRIDE_PKG_VERSION ignored: the built-in version is current",
          {
              fails(first_install, "sentinel must contain current version; got: {\"version\":\""),
              fails(single_step, body_start, "<new>"),
              fails(multi_step, "expected step_count=5; got: "),
-             fails(equal, "assertion `left == right` failed: match must not enqueue a version-change row"),
+             fails(equal,
+                   "assertion `left == right` failed: match must not enqueue a version-change row"),
              fails(malformed, malformed_rewrite),
              fails(no_stdout, no_stdout_sentinel),
              fails(self_spool, body_start),
@@ -186,71 +224,93 @@ std::vector<Expectation> build_expectations() {
          }},
 
         // Step count
-        {"step_count_zero", fault, "step count always 0", wrong_step_count("<step_count>0</step_count>")},
+        {"step_count_zero", fault, "step count always 0",
+         wrong_step_count("<step_count>0</step_count>")},
         {"step_count_no_floor", fault, "step count not floored to 1",
-         only(fails(floor, "step_count must floor to 1 (defect 1); got: ", "<step_count>0</step_count>"))},
+         only(fails(floor,
+                    "step_count must floor to 1 (defect 1); got: ", "<step_count>0</step_count>"))},
         {"step_count_one_too_many", fault, "step count one too high",
          wrong_step_count("<step_count>2</step_count>")},
-        {"step_count_one_too_few", fault, "step count one too low", wrong_step_count("<step_count>0</step_count>")},
+        {"step_count_one_too_few", fault, "step count one too low",
+         wrong_step_count("<step_count>0</step_count>")},
         {"step_count_rendered_twice", fault, "a second, unfloored step_count element",
          only(fails(floor, "step_count must NEVER render 0 for a real transition; got: "))},
 
         // The sentinel after an emission and at an equal version
-        {"sentinel_kept_after_emission", fault, "sentinel not rewritten after an emission",
+        {"sentinel_kept_after_emission",
+         fault,
+         "sentinel not rewritten after an emission",
          {
              fails(single_step, single_step_sentinel, "1.10.9"),
              fails(no_stdout, no_stdout_sentinel),
              fails(no_spawn, no_spawn_sentinel, "1.10.9"),
          }},
-        {"sentinel_removed_after_emission", fault, "sentinel deleted instead of rewritten after an emission",
+        {"sentinel_removed_after_emission",
+         fault,
+         "sentinel deleted instead of rewritten after an emission",
          {
              fails(single_step, "sentinel must still exist"),
              fails(no_stdout, "called `require_value` on an absent value"),
              fails(no_spawn, "sentinel must exist"),
          }},
         {"equal_version_reemits", fault, "equal version announced as a change",
-         only(fails(equal, "assertion `left == right` failed: match must not enqueue a version-change row\n  left: 1"))},
+         only(fails(equal,
+                    "assertion `left == right` failed: match must not enqueue a version-change "
+                    "row\n  left: 1"))},
         {"equal_version_rewrites_sentinel", fault, "equal version recorded again with a line end",
          only(fails(equal, "assertion `left == right` failed: sentinel must be unchanged\n"))},
 
         // Suppression
         {"echo_commune_guard_ignored", fault, "VESK_ECHO_COMMUNE never checked",
-         only(fails(guard, "assertion `left == right` failed: guard must skip spool enqueue\n  left: 1"))},
+         only(fails(guard,
+                    "assertion `left == right` failed: guard must skip spool enqueue\n  left: 1"))},
         {"echo_commune_guard_checked_late", fault, "VESK_ECHO_COMMUNE checked only at the enqueue",
-         only(fails(guard, "assertion `left == right` failed: guard runs BEFORE mismatch check + sentinel write "
-                           "\u2014 sentinel must be unchanged\n"))},
+         only(fails(
+             guard,
+             "assertion `left == right` failed: guard runs BEFORE mismatch check + sentinel write "
+             "\u2014 sentinel must be unchanged\n"))},
         {"no_perch_enqueues_elsewhere", fault, "no perch: notice queued in a made-up perch",
          only(fails(no_perch,
-                    "assertion `left == right` failed: no-perch case must not create any version-change spool row "
+                    "assertion `left == right` failed: no-perch case must not create any "
+                    "version-change spool row "
                     "(found one at ",
                     "fallback)"))},
         {"no_perch_touches_sentinel", fault, "no perch: current version recorded anyway",
-         only(fails(no_perch, "assertion `left == right` failed: sentinel must be unchanged when perch absent\n"))},
+         only(fails(
+             no_perch,
+             "assertion `left == right` failed: sentinel must be unchanged when perch absent\n"))},
         {"stop_hook_active_ignored", fault, "stop_hook_active never checked",
-         only(fails(stop_active, "assertion `left == right` failed: stop_hook_active must short-circuit before "
-                                 "spool enqueue (Pitfall 4)\n  left: 1"))},
+         only(fails(stop_active,
+                    "assertion `left == right` failed: stop_hook_active must short-circuit before "
+                    "spool enqueue (Pitfall 4)\n  left: 1"))},
         {"stop_hook_active_checked_late", fault, "stop_hook_active checked only at the enqueue",
-         only(fails(stop_active, "assertion `left == right` failed: sentinel must be unchanged\n"))},
+         only(
+             fails(stop_active, "assertion `left == right` failed: sentinel must be unchanged\n"))},
 
         // Malformed sentinels
         {"malformed_sentinel_emits", fault, "unusable sentinel treated as version 0.0.0",
          only(fails(malformed,
-                    "assertion `left == right` failed: malformed sentinel must not enqueue a version-change row"))},
+                    "assertion `left == right` failed: malformed sentinel must not enqueue a "
+                    "version-change row"))},
         {"malformed_sentinel_echoed", fault, "unusable sentinel's text printed on stdout",
-         only(fails(malformed, "malformed sentinel must NOT trigger stdout (hotfix-260517-6om); got: "
-                               "{\"version\":\"$(echo pwned)\"}"))},
+         only(fails(malformed,
+                    "malformed sentinel must NOT trigger stdout (hotfix-260517-6om); got: "
+                    "{\"version\":\"$(echo pwned)\"}"))},
         {"malformed_sentinel_left_unrewritten", fault, "unusable sentinel left as it was",
          only(fails(malformed, malformed_rewrite, "$(echo pwned)"))},
         {"malformed_sentinel_deleted", fault, "unusable sentinel deleted, not rewritten",
          only(fails(malformed, "sentinel must be rewritten"))},
         {"malformed_sentinel_keeps_garbage", fault, "rewritten sentinel keeps the old text",
-         only(fails(malformed, "rewritten sentinel must not retain garbage; got: ", "$(echo pwned)"))},
+         only(fails(malformed,
+                    "rewritten sentinel must not retain garbage; got: ", "$(echo pwned)"))},
         {"malformed_json_sentinel_emits", fault, "non-JSON sentinel treated as version 0.0.0",
          only(fails(malformed,
-                    "assertion `left == right` failed: malformed JSON sentinel must not enqueue a version-change row"))},
+                    "assertion `left == right` failed: malformed JSON sentinel must not enqueue a "
+                    "version-change row"))},
         {"malformed_json_sentinel_echoed", fault, "non-JSON sentinel's text printed on stdout",
-         only(fails(malformed, "malformed JSON sentinel must NOT trigger stdout (hotfix-260517-6om); got: "
-                               "not-json-at-all-just-garbage"))},
+         only(fails(malformed,
+                    "malformed JSON sentinel must NOT trigger stdout (hotfix-260517-6om); got: "
+                    "not-json-at-all-just-garbage"))},
         {"malformed_json_sentinel_left_unrewritten", fault, "non-JSON sentinel left as it was",
          only(fails(malformed, malformed_rewrite, "not-json-at-all-just-garbage"))},
 
@@ -261,7 +321,9 @@ std::vector<Expectation> build_expectations() {
         {"init_signoff_event_lower", fault, "notice holds an init_signoff event",
          only(fails(self_spool, "version-change body must not match INIT_SIGNOFF envelope shape: ",
                     "<event type=\"init_signoff\"/>"))},
-        {"envelope_tag_renamed", fault, "opening tag <kvr-version-change>",
+        {"envelope_tag_renamed",
+         fault,
+         "opening tag <kvr-version-change>",
          {
              fails(single_step, "got: <kvr-version-change>\n"),
              fails(self_spool, "got: <kvr-version-change>\n"),
@@ -270,25 +332,31 @@ std::vector<Expectation> build_expectations() {
          }},
         {"closing_tag_missing", fault, "no closing tag",
          only(fails(reference, "reason missing required substring: </kvr-version-changelog>\n"))},
-        {"versions_swapped", fault, "old and new version swapped",
+        {"versions_swapped",
+         fault,
+         "old and new version swapped",
          {
              fails(single_step, "got: <kvr-version-changelog>\n<old>1.10.10</old>"),
              fails(self_spool, "got: <kvr-version-changelog>\n<old>1.10.10</old>"),
              fails(reference, "reason missing required substring: <old>1.10.9</old>\n"),
          }},
         {"plugin_root_expanded", fault, "$CLAUDE_PLUGIN_ROOT expanded to the sandbox path",
-         only(fails(reference, "reason missing required substring: "
-                               "<changelog_path>$CLAUDE_PLUGIN_ROOT/CHANGELOG.md</changelog_path>\n"))},
+         only(fails(reference,
+                    "reason missing required substring: "
+                    "<changelog_path>$CLAUDE_PLUGIN_ROOT/CHANGELOG.md</changelog_path>\n"))},
         {"answer_options_unquoted", fault, "answer options without double quotes",
          only(fails(reference, "reason missing required substring: \"Yes, full changelog\"\n"))},
         {"highlights_option_renamed", fault, "second answer option reworded",
          only(fails(reference, "reason missing required substring: \"Yes, highlights only\"\n"))},
         {"skip_option_unquoted", fault, "third answer option without double quotes",
          only(fails(reference, "reason missing required substring: \"Skip\"\n"))},
-        {"read_instruction_reworded", fault, "no \"read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md\" instruction",
-         only(fails(reference, "reason missing required substring: read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md\n"))},
-        {"placeholder_old", fault, "{old} left in the notice", reference_placeholder("reason contains "
-                                                                                     "unsubstituted placeholder {old} ")},
+        {"read_instruction_reworded", fault,
+         "no \"read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md\" instruction",
+         only(fails(reference,
+                    "reason missing required substring: read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md\n"))},
+        {"placeholder_old", fault, "{old} left in the notice",
+         reference_placeholder("reason contains "
+                               "unsubstituted placeholder {old} ")},
         {"placeholder_new", fault, "{new} left in the notice",
          reference_placeholder("reason contains unsubstituted placeholder {new} ")},
         {"placeholder_step_count", fault, "{step_count} left in the notice",
@@ -308,27 +376,37 @@ std::vector<Expectation> build_expectations() {
         {"rollback_blank_after_colon", fault, "rollback written as {\"version\": \"1.10.9\"}",
          only(fails(rollback, rolled_back, "{\"version\": \"1.10.9\"}"))},
         {"missing_arg_exits_0", fault, "version-remind without VERSION exits 0",
-         only(fails(missing_arg, "a missing positional argument must make the tool's argument parser exit non-zero; "
-                                 "got: ExitStatus(ExitStatus(0))"))},
+         only(fails(
+             missing_arg,
+             "a missing positional argument must make the tool's argument parser exit non-zero; "
+             "got: ExitStatus(ExitStatus(0))"))},
         {"missing_arg_prints_nothing", fault, "version-remind without VERSION prints nothing",
-         only(fails(missing_arg, "the tool's argument parser must print usage or an error to stderr"))},
+         only(fails(missing_arg,
+                    "the tool's argument parser must print usage or an error to stderr"))},
         {"non_semver_exits_2", fault, "non-semver VERSION exits 2",
          only(fails(non_semver, semver_exit, "\n  left: 2\n right: 1"))},
         {"non_semver_accepted", fault, "non-semver VERSION recorded, exit 0",
          only(fails(non_semver, semver_exit, "\n  left: 0\n right: 1"))},
         {"error_text_without_semver", fault, "error text does not say \"semver\"",
          only(fails(non_semver, "stderr must mention `semver`; got: "))},
-        {"sentinel_written_before_validation", fault, "sentinel written before VERSION is validated",
+        {"sentinel_written_before_validation", fault,
+         "sentinel written before VERSION is validated",
          only(fails(non_semver, "sentinel must not be written on validation failure"))},
 
         // Benign: choices the contract leaves to the tool
         {"as_built", benign, "the tool as built", {}},
         {"stderr_chatter", benign, "over 100 KiB on stderr, not all UTF-8", {}},
-        {"stdout_blanks", benign, "only (Unicode) white space on stdout, more than a pipe holds", {}},
+        {"stdout_blanks",
+         benign,
+         "only (Unicode) white space on stdout, more than a pipe holds",
+         {}},
         {"other_row_kinds", benign, "rows of other kinds in the spool, also after the notice", {}},
         {"wal_spool", benign, "spool in WAL mode, notice still in the log", {}},
         {"sentinel_extra_keys", benign, "sentinel rewritten with extra keys and a line end", {}},
-        {"veskery_extras", benign, "veskery holds a file, an empty directory, a spool without notices", {}},
+        {"veskery_extras",
+         benign,
+         "veskery holds a file, an empty directory, a spool without notices",
+         {}},
         {"remind_usage_exit_64", benign, "version-remind: usage exit 64, text on stdout", {}},
         {"notice_reworded", benign, "notice reworded outside the required substrings", {}},
     };
@@ -345,7 +423,9 @@ std::span<const TestLabel> test_labels() { return labels; }
 
 std::string_view label_of(std::string_view test) {
     for (const TestLabel& entry : labels) {
-        if (entry.test == test) return entry.label;
+        if (entry.test == test) {
+            return entry.label;
+        }
     }
     return test;
 }

@@ -3,11 +3,6 @@
 //
 //   fault_check --suite PATH --workdir DIR --variant NAME=PATH... [--jobs N] [--time-limit SECONDS]
 
-#include "expectations.hpp"
-#include "suite_report.hpp"
-#include "suite_run.hpp"
-#include "verdict.hpp"
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -25,6 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "expectations.hpp"
+#include "suite_report.hpp"
+#include "suite_run.hpp"
+#include "verdict.hpp"
+
 namespace fault_check {
 namespace {
 
@@ -37,7 +37,7 @@ struct Options {
 };
 
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -45,7 +45,8 @@ unsigned parse_positive(std::string_view option, std::string_view text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value == 0) {
-        throw UsageError(std::string(option) + " needs a positive number, not '" + std::string(text) + "'");
+        throw UsageError(std::string(option) + " needs a positive number, not '" +
+                         std::string(text) + "'");
     }
     return value;
 }
@@ -54,7 +55,9 @@ Options parse_options(int argc, char** argv) {
     Options options;
     for (int index = 1; index < argc; ++index) {
         const std::string_view option = argv[index];
-        if (index + 1 >= argc) throw UsageError(std::string(option) + " needs a value");
+        if (index + 1 >= argc) {
+            throw UsageError(std::string(option) + " needs a value");
+        }
         const std::string_view value = argv[++index];
         if (option == "--suite") {
             options.suite = value;
@@ -65,8 +68,11 @@ Options parse_options(int argc, char** argv) {
             if (equals == std::string_view::npos || equals == 0) {
                 throw UsageError("--variant needs NAME=PATH, not '" + std::string(value) + "'");
             }
-            if (!options.variants.emplace(std::string(value.substr(0, equals)), value.substr(equals + 1)).second) {
-                throw UsageError("variant " + std::string(value.substr(0, equals)) + " given twice");
+            if (!options.variants
+                     .emplace(std::string(value.substr(0, equals)), value.substr(equals + 1))
+                     .second) {
+                throw UsageError("variant " + std::string(value.substr(0, equals)) +
+                                 " given twice");
             }
         } else if (option == "--jobs") {
             options.jobs = parse_positive(option, value);
@@ -90,26 +96,36 @@ std::vector<std::string> table_problems(const Options& options) {
     for (const Expectation& expectation : expectations()) {
         expected.insert(expectation.variant);
         if (!options.variants.contains(expectation.variant)) {
-            problems.push_back("no executable given for variant " + std::string(expectation.variant));
+            problems.push_back("no executable given for variant " +
+                               std::string(expectation.variant));
         }
         if (expectation.kind == VariantKind::fault && expectation.failures.empty()) {
-            problems.push_back("fault variant " + std::string(expectation.variant) + " names no failing test");
+            problems.push_back("fault variant " + std::string(expectation.variant) +
+                               " names no failing test");
         }
     }
     for (const auto& [name, path] : options.variants) {
-        if (!expected.contains(name)) problems.push_back("no expectation for variant " + name);
+        if (!expected.contains(name)) {
+            problems.push_back("no expectation for variant " + name);
+        }
     }
     return problems;
 }
 
 Judgement run_and_judge(const Options& options, const Expectation& expectation) {
-    const SuiteRunResult run = run_suite(SuiteRunRequest{
-        options.suite, options.working_directory, options.variants.find(expectation.variant)->second,
-        options.time_limit});
-    if (run.timed_out) return broken_run("the suite ran past " + std::to_string(options.time_limit.count()) + " s");
-    if (!run.exit_code) return broken_run("the suite died of signal " + std::to_string(run.signal));
+    const SuiteRunResult run = run_suite(
+        SuiteRunRequest{options.suite, options.working_directory,
+                        options.variants.find(expectation.variant)->second, options.time_limit});
+    if (run.timed_out) {
+        return broken_run("the suite ran past " + std::to_string(options.time_limit.count()) +
+                          " s");
+    }
+    if (!run.exit_code) {
+        return broken_run("the suite died of signal " + std::to_string(run.signal));
+    }
     if (*run.exit_code != 0 && *run.exit_code != 101) {
-        return broken_run("the suite exited " + std::to_string(*run.exit_code) + ": " + first_line(run.stderr_bytes));
+        return broken_run("the suite exited " + std::to_string(*run.exit_code) + ": " +
+                          first_line(run.stderr_bytes));
     }
     SuiteReport report;
     try {
@@ -119,7 +135,8 @@ Judgement run_and_judge(const Options& options, const Expectation& expectation) 
     }
     const bool any_failed = !report.failure_messages.empty();
     if (any_failed == report.summary_ok || any_failed != (*run.exit_code == 101)) {
-        return broken_run("exit status " + std::to_string(*run.exit_code) + " and summary disagree with the results");
+        return broken_run("exit status " + std::to_string(*run.exit_code) +
+                          " and summary disagree with the results");
     }
     return judge(expectation, report);
 }
@@ -149,17 +166,23 @@ std::vector<Judgement> judge_all(const Options& options) {
 
 // The tests' labels, in the order of the legend.
 std::string joined_labels(std::vector<std::string_view> tests) {
-    if (tests.empty()) return "-";
+    if (tests.empty()) {
+        return "-";
+    }
     const auto position = [](std::string_view test) {
         const std::span<const TestLabel> labels = test_labels();
-        return std::find_if(labels.begin(), labels.end(), [&](const TestLabel& entry) { return entry.test == test; }) -
+        return std::find_if(labels.begin(), labels.end(),
+                            [&](const TestLabel& entry) { return entry.test == test; }) -
                labels.begin();
     };
-    std::sort(tests.begin(), tests.end(),
-              [&](std::string_view left, std::string_view right) { return position(left) < position(right); });
+    std::sort(tests.begin(), tests.end(), [&](std::string_view left, std::string_view right) {
+        return position(left) < position(right);
+    });
     std::string text;
     for (const std::string_view test : tests) {
-        if (!text.empty()) text += ", ";
+        if (!text.empty()) {
+            text += ", ";
+        }
         text += label_of(test);
     }
     return text;
@@ -183,19 +206,24 @@ void print_table(const std::vector<Row>& rows) {
         actual_width = std::max(actual_width, row.actual.size());
     }
     const auto print_row = [&](const Row& row) {
-        std::cout << row.variant << std::string(variant_width - row.variant.size() + 2, ' ') << row.expected
-                  << std::string(expected_width - row.expected.size() + 2, ' ') << row.actual
-                  << std::string(actual_width - row.actual.size() + 2, ' ') << row.verdict << '\n';
+        std::cout << row.variant << std::string(variant_width - row.variant.size() + 2, ' ')
+                  << row.expected << std::string(expected_width - row.expected.size() + 2, ' ')
+                  << row.actual << std::string(actual_width - row.actual.size() + 2, ' ')
+                  << row.verdict << '\n';
     };
     print_row(widths);
-    print_row(Row{std::string(variant_width, '-'), std::string(expected_width, '-'), std::string(actual_width, '-'),
-                  std::string(widths.verdict.size(), '-')});
-    for (const Row& row : rows) print_row(row);
+    print_row(Row{std::string(variant_width, '-'), std::string(expected_width, '-'),
+                  std::string(actual_width, '-'), std::string(widths.verdict.size(), '-')});
+    for (const Row& row : rows) {
+        print_row(row);
+    }
 }
 
 int run(const Options& options) {
     if (const std::vector<std::string> problems = table_problems(options); !problems.empty()) {
-        for (const std::string& problem : problems) std::cerr << "fault_check: " << problem << '\n';
+        for (const std::string& problem : problems) {
+            std::cerr << "fault_check: " << problem << '\n';
+        }
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -203,7 +231,9 @@ int run(const Options& options) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
     std::cout << "tests:\n";
-    for (const TestLabel& entry : test_labels()) std::cout << "  " << entry.label << " = " << entry.test << '\n';
+    for (const TestLabel& entry : test_labels()) {
+        std::cout << "  " << entry.label << " = " << entry.test << '\n';
+    }
     std::cout << '\n';
 
     const std::span<const Expectation> table = expectations();
@@ -217,34 +247,47 @@ int run(const Options& options) {
         const Expectation& expectation = table[index];
         const Judgement& judgement = judgements[index];
         std::vector<std::string_view> expected_tests;
-        for (const ExpectedFailure& failure : expectation.failures) expected_tests.push_back(failure.test);
-        const std::vector<std::string_view> actual_tests(judgement.failed_tests.begin(), judgement.failed_tests.end());
-        rows.push_back(Row{std::string(expectation.variant), joined_labels(expected_tests), joined_labels(actual_tests),
+        for (const ExpectedFailure& failure : expectation.failures) {
+            expected_tests.push_back(failure.test);
+        }
+        const std::vector<std::string_view> actual_tests(judgement.failed_tests.begin(),
+                                                         judgement.failed_tests.end());
+        rows.push_back(Row{std::string(expectation.variant), joined_labels(expected_tests),
+                           joined_labels(actual_tests),
                            std::string(verdict_text(judgement.verdict))});
         broken = broken || judgement.verdict == Verdict::broken;
         if (expectation.kind == VariantKind::fault) {
             ++faults;
-            if (judgement.verdict == Verdict::caught) ++caught;
+            if (judgement.verdict == Verdict::caught) {
+                ++caught;
+            }
         } else {
             ++benign;
-            if (judgement.verdict == Verdict::passed) ++benign_passed;
+            if (judgement.verdict == Verdict::passed) {
+                ++benign_passed;
+            }
         }
     }
     print_table(rows);
 
     bool any_notes = false;
     for (std::size_t index = 0; index < table.size(); ++index) {
-        if (judgements[index].notes.empty()) continue;
-        if (!any_notes) std::cout << "\nfindings:\n";
+        if (judgements[index].notes.empty()) {
+            continue;
+        }
+        if (!any_notes) {
+            std::cout << "\nfindings:\n";
+        }
         any_notes = true;
         for (const std::string& note : judgements[index].notes) {
             std::cout << "  " << table[index].variant << ": " << note << '\n';
         }
     }
 
-    std::cout << "\nfault check finished in " << took.count() << " s with " << options.jobs << " jobs\n";
-    std::cout << caught << " of " << faults << " faults caught, " << benign_passed << " of " << benign
-              << " benign variants passed\n";
+    std::cout << "\nfault check finished in " << took.count() << " s with " << options.jobs
+              << " jobs\n";
+    std::cout << caught << " of " << faults << " faults caught, " << benign_passed << " of "
+              << benign << " benign variants passed\n";
     return caught == faults && benign_passed == benign && !broken ? 0 : 1;
 }
 
@@ -255,9 +298,10 @@ int main(int argc, char** argv) {
     try {
         return fault_check::run(fault_check::parse_options(argc, argv));
     } catch (const fault_check::UsageError& error) {
-        std::cerr << "fault_check: " << error.what()
-                  << "\nusage: fault_check --suite PATH --workdir DIR --variant NAME=PATH... [--jobs N] "
-                     "[--time-limit SECONDS]\n";
+        std::cerr
+            << "fault_check: " << error.what()
+            << "\nusage: fault_check --suite PATH --workdir DIR --variant NAME=PATH... [--jobs N] "
+               "[--time-limit SECONDS]\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "fault_check: " << error.what() << '\n';

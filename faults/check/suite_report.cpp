@@ -18,7 +18,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos) {
+            break;
+        }
         text.remove_prefix(end + 1);
     }
     return lines;
@@ -29,18 +31,22 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 std::string stop_message(std::string_view name, const std::vector<std::string_view>& block) {
     const std::string thread_start = "thread '" + std::string(name) + "' (";
     std::size_t first = 0;
-    while (first < block.size() &&
-           !(block[first].starts_with(thread_start) && block[first].find(") failed at ") != std::string_view::npos)) {
+    while (first < block.size() && !(block[first].starts_with(thread_start) &&
+                                     block[first].find(") failed at ") != std::string_view::npos)) {
         ++first;
     }
     std::size_t note = block.size();
-    while (note > first && !block[note - 1].starts_with(note_prefix)) --note;
+    while (note > first && !block[note - 1].starts_with(note_prefix)) {
+        --note;
+    }
     if (first == block.size() || note == first) {
         throw MalformedReport("no stop report in the block of " + std::string(name));
     }
     std::string message;
     for (std::size_t line = first + 1; line + 1 < note; ++line) {
-        if (line > first + 1) message += '\n';
+        if (line > first + 1) {
+            message += '\n';
+        }
         message += block[line];
     }
     return message;
@@ -55,11 +61,18 @@ SuiteReport parse_pretty_report(std::string_view report) {
 
     for (; line < lines.size(); ++line) {
         const std::string_view text = lines[line];
-        if (text == failures_heading || text.starts_with(summary_prefix)) break;
-        if (!text.starts_with(result_prefix)) continue;
+        if (text == failures_heading || text.starts_with(summary_prefix)) {
+            break;
+        }
+        if (!text.starts_with(result_prefix)) {
+            continue;
+        }
         const std::size_t separator = text.find(result_separator);
-        if (separator == std::string_view::npos) continue;
-        const std::string_view name = text.substr(result_prefix.size(), separator - result_prefix.size());
+        if (separator == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view name =
+            text.substr(result_prefix.size(), separator - result_prefix.size());
         const std::string_view outcome = text.substr(separator + result_separator.size());
         parsed.passed.insert_or_assign(std::string(name), outcome == "ok");
     }
@@ -69,14 +82,17 @@ SuiteReport parse_pretty_report(std::string_view report) {
         std::string name;
         std::vector<std::string_view> block;
         const auto finish_block = [&] {
-            if (!name.empty()) parsed.failure_messages.insert_or_assign(name, stop_message(name, block));
+            if (!name.empty()) {
+                parsed.failure_messages.insert_or_assign(name, stop_message(name, block));
+            }
             block.clear();
         };
         for (; line < lines.size() && lines[line] != failures_heading; ++line) {
             const std::string_view text = lines[line];
             if (text.starts_with(block_prefix) && text.ends_with(block_suffix)) {
                 finish_block();
-                name = text.substr(block_prefix.size(), text.size() - block_prefix.size() - block_suffix.size());
+                name = text.substr(block_prefix.size(),
+                                   text.size() - block_prefix.size() - block_suffix.size());
             } else {
                 block.push_back(text);
             }
@@ -90,8 +106,12 @@ SuiteReport parse_pretty_report(std::string_view report) {
             break;
         }
     }
-    if (line == lines.size()) throw MalformedReport("the report has no summary line");
-    if (parsed.passed.empty()) throw MalformedReport("the report names no test");
+    if (line == lines.size()) {
+        throw MalformedReport("the report has no summary line");
+    }
+    if (parsed.passed.empty()) {
+        throw MalformedReport("the report names no test");
+    }
     for (const auto& [test, passed] : parsed.passed) {
         if (!passed && !parsed.failure_messages.contains(test)) {
             throw MalformedReport("the failed test " + test + " has no block under failures:");

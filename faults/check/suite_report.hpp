@@ -8,7 +8,7 @@
 namespace fault_check {
 
 class MalformedReport : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -17,7 +17,9 @@ std::vector<std::string> suite_environment(const std::filesystem::path& vesk) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         const std::string_view name = variable.substr(0, variable.find('='));
-        if (name.starts_with("VCTEST_") || name == "VESK_BIN") continue;
+        if (name.starts_with("VCTEST_") || name == "VESK_BIN") {
+            continue;
+        }
         variables.emplace_back(variable);
     }
     variables.push_back("VESK_BIN=" + vesk.string());

@@ -7,12 +7,14 @@ namespace {
 
 bool matches(const ExpectedFailure& expected, std::string_view message) {
     return message.starts_with(expected.message_start) &&
-           (expected.message_contains.empty() || message.find(expected.message_contains) != std::string_view::npos);
+           (expected.message_contains.empty() ||
+            message.find(expected.message_contains) != std::string_view::npos);
 }
 
 const ExpectedFailure* expected_failure_of(const Expectation& expectation, std::string_view test) {
-    const auto found = std::find_if(expectation.failures.begin(), expectation.failures.end(),
-                                    [&](const ExpectedFailure& failure) { return failure.test == test; });
+    const auto found =
+        std::find_if(expectation.failures.begin(), expectation.failures.end(),
+                     [&](const ExpectedFailure& failure) { return failure.test == test; });
     return found == expectation.failures.end() ? nullptr : &*found;
 }
 
@@ -20,14 +22,22 @@ const ExpectedFailure* expected_failure_of(const Expectation& expectation, std::
 
 std::string_view verdict_text(Verdict verdict) {
     switch (verdict) {
-        case Verdict::caught: return "caught";
-        case Verdict::survived: return "SURVIVED";
-        case Verdict::partly_caught: return "PARTLY CAUGHT";
-        case Verdict::wrong_message: return "WRONG MESSAGE";
-        case Verdict::extra_failures: return "EXTRA FAILURES";
-        case Verdict::passed: return "passed";
-        case Verdict::flagged: return "FLAGGED";
-        case Verdict::broken: return "BROKEN RUN";
+        case Verdict::caught:
+            return "caught";
+        case Verdict::survived:
+            return "SURVIVED";
+        case Verdict::partly_caught:
+            return "PARTLY CAUGHT";
+        case Verdict::wrong_message:
+            return "WRONG MESSAGE";
+        case Verdict::extra_failures:
+            return "EXTRA FAILURES";
+        case Verdict::passed:
+            return "passed";
+        case Verdict::flagged:
+            return "FLAGGED";
+        case Verdict::broken:
+            return "BROKEN RUN";
     }
     return "BROKEN RUN";
 }
@@ -45,7 +55,9 @@ Judgement broken_run(std::string why) {
 Judgement judge(const Expectation& expectation, const SuiteReport& report) {
     Judgement judgement;
     for (const auto& [test, passed] : report.passed) {
-        if (!passed) judgement.failed_tests.push_back(test);
+        if (!passed) {
+            judgement.failed_tests.push_back(test);
+        }
     }
     for (const ExpectedFailure& expected : expectation.failures) {
         if (!report.passed.contains(expected.test)) {
@@ -83,7 +95,9 @@ Judgement judge(const Expectation& expectation, const SuiteReport& report) {
     }
     bool extra = false;
     for (const std::string& test : judgement.failed_tests) {
-        if (expected_failure_of(expectation, test) != nullptr) continue;
+        if (expected_failure_of(expectation, test) != nullptr) {
+            continue;
+        }
         extra = true;
         judgement.notes.push_back(std::string(label_of(test)) + " failed too: \"" +
                                   first_line(report.failure_messages.find(test)->second) + "\"");

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "expectations.hpp"
-#include "suite_report.hpp"
-
 #include <string>
 #include <vector>
+
+#include "expectations.hpp"
+#include "suite_report.hpp"
 
 namespace fault_check {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "vesk/companion.hpp"
 #include "vesk/places.hpp"
 #include "vesk/sentinel.hpp"
 #include "vesk/spool.hpp"
-
-#include <memory>
 
 // Collaborators that differ from the real ones only in what the tool's contract leaves free.
 // A tool built with any of them is right, and the suite must pass it.
@@ -13,45 +13,48 @@ namespace vesk_faults {
 
 // After the notice, queues a row of another kind, so the newest row is not the notice.
 class ChattySpool final : public vesk::Spool {
-public:
+  public:
     explicit ChattySpool(std::unique_ptr<const vesk::Spool> inner) : inner_(std::move(inner)) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::Spool> inner_;
 };
 
 // On every quiet turn queues a row of another kind in the perch's spool, creating it.
 class ChattyCompanion final : public vesk::Companion {
-public:
-    explicit ChattyCompanion(std::unique_ptr<const vesk::Companion> inner) : inner_(std::move(inner)) {}
-    void after_idle_turn(const vesk::Perch& perch, const std::filesystem::path& veskery) const override;
+  public:
+    explicit ChattyCompanion(std::unique_ptr<const vesk::Companion> inner)
+        : inner_(std::move(inner)) {}
+    void after_idle_turn(const vesk::Perch& perch,
+                         const std::filesystem::path& veskery) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::Companion> inner_;
 };
 
 // Keeps the spool in WAL journal mode and leaves the notice in the write-ahead log, not yet
 // checkpointed into spool.db, when the run ends.
 class WalSpool final : public vesk::Spool {
-public:
+  public:
     explicit WalSpool(std::unique_ptr<const vesk::Spool> inner) : inner_(std::move(inner)) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::Spool> inner_;
 };
 
 // Records the version with further members and a line end: {"schema":1,"version":"X",...}.
 class AnnotatingSentinelStore final : public vesk::SentinelStore {
-public:
-    explicit AnnotatingSentinelStore(std::unique_ptr<const vesk::SentinelStore> inner) : inner_(std::move(inner)) {}
+  public:
+    explicit AnnotatingSentinelStore(std::unique_ptr<const vesk::SentinelStore> inner)
+        : inner_(std::move(inner)) {}
     [[nodiscard]] vesk::SentinelReading read(const std::filesystem::path& sentinel) const override;
     void write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::SentinelStore> inner_;
 };
 

@@ -23,7 +23,9 @@ std::string replace_every(std::string text, const TextEdit& edit) {
 
 std::string EditingRenderer::render(const vesk::NoticeFacts& facts) const {
     std::string notice = inner_->render(facts);
-    for (const TextEdit& edit : edits_) notice = replace_every(std::move(notice), edit);
+    for (const TextEdit& edit : edits_) {
+        notice = replace_every(std::move(notice), edit);
+    }
     return notice;
 }
 
@@ -38,8 +40,10 @@ std::string UnflooredStepCountRenderer::render(const vesk::NoticeFacts& facts) c
     if (!memory_->unfloored_step_count) {
         throw std::logic_error("no unfloored step count was counted before rendering");
     }
-    const std::string extra = "<step_count>" + std::to_string(*memory_->unfloored_step_count) + "</step_count>\n";
-    return replace_every(inner_->render(facts), {std::string(closing_tag), extra + std::string(closing_tag)});
+    const std::string extra =
+        "<step_count>" + std::to_string(*memory_->unfloored_step_count) + "</step_count>\n";
+    return replace_every(inner_->render(facts),
+                         {std::string(closing_tag), extra + std::string(closing_tag)});
 }
 
 }  // namespace vesk_faults

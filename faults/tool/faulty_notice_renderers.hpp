@@ -1,13 +1,12 @@
 #pragma once
 
-#include "run_memory.hpp"
-
-#include "vesk/notice.hpp"
-
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "run_memory.hpp"
+#include "vesk/notice.hpp"
 
 // Renderers whose notice text has regressed in one way.
 namespace vesk_faults {
@@ -20,35 +19,36 @@ struct TextEdit {
 // The real notice with each edit applied to every occurrence of its `from`. An edit whose
 // text does not occur throws: the notice changed, and the variant no longer has its fault.
 class EditingRenderer final : public vesk::NoticeRenderer {
-public:
+  public:
     EditingRenderer(std::unique_ptr<const vesk::NoticeRenderer> inner, std::vector<TextEdit> edits)
         : inner_(std::move(inner)), edits_(std::move(edits)) {}
     [[nodiscard]] std::string render(const vesk::NoticeFacts& facts) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::NoticeRenderer> inner_;
     std::vector<TextEdit> edits_;
 };
 
 // The old and the new version (and their dates) trade places.
 class SwappingRenderer final : public vesk::NoticeRenderer {
-public:
-    explicit SwappingRenderer(std::unique_ptr<const vesk::NoticeRenderer> inner) : inner_(std::move(inner)) {}
+  public:
+    explicit SwappingRenderer(std::unique_ptr<const vesk::NoticeRenderer> inner)
+        : inner_(std::move(inner)) {}
     [[nodiscard]] std::string render(const vesk::NoticeFacts& facts) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::NoticeRenderer> inner_;
 };
 
 // Adds a second step_count element carrying the unfloored count from the run's memory.
 class UnflooredStepCountRenderer final : public vesk::NoticeRenderer {
-public:
+  public:
     UnflooredStepCountRenderer(std::unique_ptr<const vesk::NoticeRenderer> inner,
                                std::shared_ptr<const RunMemory> memory)
         : inner_(std::move(inner)), memory_(std::move(memory)) {}
     [[nodiscard]] std::string render(const vesk::NoticeFacts& facts) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::NoticeRenderer> inner_;
     std::shared_ptr<const RunMemory> memory_;
 };

@@ -1,17 +1,16 @@
 #include "faulty_sentinel_stores.hpp"
 
-#include "process_facts.hpp"
-
-#include "vesk/atomic_file.hpp"
-#include "vesk/bounded_read.hpp"
-
-#include <nlohmann/json.hpp>
-
-#include <unistd.h>
-
 #include <stdexcept>
 #include <string>
 #include <variant>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "process_facts.hpp"
+#include "vesk/atomic_file.hpp"
+#include "vesk/bounded_read.hpp"
 
 namespace vesk_faults {
 namespace {
@@ -40,7 +39,8 @@ const vesk::SemVer* recorded_version(const ExistingSentinel& existing) {
 }
 
 // `written` is the version about to be recorded; null on reads.
-bool applies(When when, const ExistingSentinel& existing, const vesk::SemVer* written, const RunMemory* memory) {
+bool applies(When when, const ExistingSentinel& existing, const vesk::SemVer* written,
+             const RunMemory* memory) {
     switch (when) {
         case When::no_sentinel:
             return std::holds_alternative<vesk::SentinelAbsent>(existing.reading);
@@ -51,11 +51,13 @@ bool applies(When when, const ExistingSentinel& existing, const vesk::SemVer* wr
                    !nlohmann::json::accept(existing.text);
         case When::current_sentinel: {
             const vesk::SemVer* recorded = recorded_version(existing);
-            return recorded != nullptr && vesk::same_precedence(*recorded, current_version_of_process());
+            return recorded != nullptr &&
+                   vesk::same_precedence(*recorded, current_version_of_process());
         }
         case When::newer_sentinel: {
             const vesk::SemVer* recorded = recorded_version(existing);
-            return recorded != nullptr && written != nullptr && vesk::compare_precedence(*recorded, *written) > 0;
+            return recorded != nullptr && written != nullptr &&
+                   vesk::compare_precedence(*recorded, *written) > 0;
         }
         case When::after_notice:
             return memory != nullptr && memory->notice_queued;
@@ -65,7 +67,8 @@ bool applies(When when, const ExistingSentinel& existing, const vesk::SemVer* wr
 
 }  // namespace
 
-SentinelReadFault::SentinelReadFault(std::unique_ptr<const vesk::SentinelStore> inner, When when, ReadFault fault)
+SentinelReadFault::SentinelReadFault(std::unique_ptr<const vesk::SentinelStore> inner, When when,
+                                     ReadFault fault)
     : inner_(std::move(inner)), when_(when), fault_(fault) {
     if (when == When::newer_sentinel || when == When::after_notice) {
         throw std::logic_error("a read fault cannot depend on the version written or on the run");
@@ -74,7 +77,9 @@ SentinelReadFault::SentinelReadFault(std::unique_ptr<const vesk::SentinelStore> 
 
 vesk::SentinelReading SentinelReadFault::read(const std::filesystem::path& sentinel) const {
     const ExistingSentinel existing = inspect(*inner_, sentinel);
-    if (!applies(when_, existing, nullptr, nullptr)) return existing.reading;
+    if (!applies(when_, existing, nullptr, nullptr)) {
+        return existing.reading;
+    }
     switch (fault_) {
         case ReadFault::pretend_version_zero:
             return vesk::SentinelRecorded{version_zero()};
@@ -90,7 +95,8 @@ vesk::SentinelReading SentinelReadFault::read(const std::filesystem::path& senti
     return existing.reading;
 }
 
-void SentinelReadFault::write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const {
+void SentinelReadFault::write(const std::filesystem::path& sentinel,
+                              const vesk::SemVer& version) const {
     inner_->write(sentinel, version);
 }
 
@@ -106,7 +112,8 @@ vesk::SentinelReading SentinelWriteFault::read(const std::filesystem::path& sent
     return inner_->read(sentinel);
 }
 
-void SentinelWriteFault::write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const {
+void SentinelWriteFault::write(const std::filesystem::path& sentinel,
+                               const vesk::SemVer& version) const {
     const ExistingSentinel existing = inspect(*inner_, sentinel);
     if (!applies(when_, existing, &version, memory_.get())) {
         inner_->write(sentinel, version);
@@ -119,13 +126,15 @@ void SentinelWriteFault::write(const std::filesystem::path& sentinel, const vesk
             std::filesystem::remove(sentinel);
             return;
         case WriteFault::refuse:
-            throw std::runtime_error("refusing to record " + version.text() + " over a newer version");
+            throw std::runtime_error("refusing to record " + version.text() +
+                                     " over a newer version");
         case WriteFault::announce_on_stdout:
             inner_->write(sentinel, version);
             write_all(STDOUT_FILENO, "first install: recorded " + version.text() + "\n");
             return;
         case WriteFault::keep_old_text: {
-            const nlohmann::ordered_json record{{"version", version.text()}, {"replaced", existing.text}};
+            const nlohmann::ordered_json record{{"version", version.text()},
+                                                {"replaced", existing.text}};
             vesk::replace_file_atomically(sentinel, record.dump());
             return;
         }

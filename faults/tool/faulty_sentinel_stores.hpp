@@ -1,10 +1,9 @@
 #pragma once
 
-#include "run_memory.hpp"
-
-#include "vesk/sentinel.hpp"
-
 #include <memory>
+
+#include "run_memory.hpp"
+#include "vesk/sentinel.hpp"
 
 // Sentinel stores that mishandle one kind of sentinel. Each wraps the real store and, when
 // its condition holds for the sentinel found on disk, does one thing wrong.
@@ -27,35 +26,35 @@ enum class ReadFault {
 };
 
 enum class WriteFault {
-    skip,                 // leave the file as it is
-    remove,               // delete the file instead
-    refuse,               // fail, as if the write were forbidden
-    announce_on_stdout,   // write, then say so on standard output
-    keep_old_text,        // write, keeping the old text in another member
-    spaced_format,        // write {"version": "X"}, with a blank after the colon
+    skip,                // leave the file as it is
+    remove,              // delete the file instead
+    refuse,              // fail, as if the write were forbidden
+    announce_on_stdout,  // write, then say so on standard output
+    keep_old_text,       // write, keeping the old text in another member
+    spaced_format,       // write {"version": "X"}, with a blank after the colon
 };
 
 class SentinelReadFault final : public vesk::SentinelStore {
-public:
+  public:
     SentinelReadFault(std::unique_ptr<const vesk::SentinelStore> inner, When when, ReadFault fault);
     [[nodiscard]] vesk::SentinelReading read(const std::filesystem::path& sentinel) const override;
     void write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::SentinelStore> inner_;
     When when_;
     ReadFault fault_;
 };
 
 class SentinelWriteFault final : public vesk::SentinelStore {
-public:
+  public:
     // `memory` is needed for When::after_notice and ignored otherwise.
-    SentinelWriteFault(std::unique_ptr<const vesk::SentinelStore> inner, When when, WriteFault fault,
-                       std::shared_ptr<const RunMemory> memory = nullptr);
+    SentinelWriteFault(std::unique_ptr<const vesk::SentinelStore> inner, When when,
+                       WriteFault fault, std::shared_ptr<const RunMemory> memory = nullptr);
     [[nodiscard]] vesk::SentinelReading read(const std::filesystem::path& sentinel) const override;
     void write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::SentinelStore> inner_;
     When when_;
     WriteFault fault_;

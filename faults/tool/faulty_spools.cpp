@@ -1,14 +1,13 @@
 #include "faulty_spools.hpp"
 
-#include "process_facts.hpp"
-
-#include "vesk/file_descriptor.hpp"
-#include "vesk/sqlite_database.hpp"
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <system_error>
+#include "process_facts.hpp"
+#include "vesk/file_descriptor.hpp"
+#include "vesk/sqlite_database.hpp"
 
 namespace vesk_faults {
 namespace {
@@ -63,13 +62,12 @@ vesk::EnqueueResult MislabellingSpool::enqueue(const std::filesystem::path& perc
     vesk::SqliteStatement relabel =
         database.prepare("UPDATE messages SET from_id = 'version_change' WHERE from_id = ?1");
     relabel.bind_text(1, vesk::kVersionChangeSender);
-    while (relabel.step()) {
-    }
+    while (relabel.step()) {}
     return result;
 }
 
-vesk::EnqueueResult PsycheRedirectingSpool::enqueue(const std::filesystem::path& perch_dir,
-                                                    const vesk::VersionChangeMessage& message) const {
+vesk::EnqueueResult PsycheRedirectingSpool::enqueue(
+    const std::filesystem::path& perch_dir, const vesk::VersionChangeMessage& message) const {
     const std::filesystem::path psyche = psyche_dir_of(perch_dir);
     return inner().enqueue(is_existing_directory(psyche) ? psyche : perch_dir, message);
 }
@@ -86,7 +84,9 @@ vesk::EnqueueResult MarkerLeavingSpool::enqueue(const std::filesystem::path& per
 
 vesk::EnqueueResult LateGuardSpool::enqueue(const std::filesystem::path& perch_dir,
                                             const vesk::VersionChangeMessage& message) const {
-    if (drop_()) return vesk::EnqueueResult::queued;
+    if (drop_()) {
+        return vesk::EnqueueResult::queued;
+    }
     return inner().enqueue(perch_dir, message);
 }
 

@@ -1,30 +1,29 @@
 #pragma once
 
-#include "run_memory.hpp"
-
-#include "vesk/spool.hpp"
-
 #include <functional>
 #include <memory>
+
+#include "run_memory.hpp"
+#include "vesk/spool.hpp"
 
 // Spools that get the transport of the version-change notice wrong. Each wraps the real
 // spool and changes one thing about where, how often or in what form the notice lands.
 namespace vesk_faults {
 
 class SpoolDecorator : public vesk::Spool {
-public:
+  public:
     explicit SpoolDecorator(std::unique_ptr<const vesk::Spool> inner) : inner_(std::move(inner)) {}
 
-protected:
+  protected:
     [[nodiscard]] const vesk::Spool& inner() const { return *inner_; }
 
-private:
+  private:
     std::unique_ptr<const vesk::Spool> inner_;
 };
 
 // Queues the notice and also writes its body to standard output.
 class NoticeEchoingSpool final : public SpoolDecorator {
-public:
+  public:
     using SpoolDecorator::SpoolDecorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
@@ -32,14 +31,14 @@ public:
 
 // Writes the body to standard output instead of queueing it: the old transport.
 class NoticePrintingSpool final : public vesk::Spool {
-public:
+  public:
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 };
 
 // Queues the notice twice, the first copy under another transition key.
 class DuplicatingSpool final : public SpoolDecorator {
-public:
+  public:
     using SpoolDecorator::SpoolDecorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
@@ -47,7 +46,7 @@ public:
 
 // Keeps its spool.db in veskery itself rather than in the perch's directory.
 class MisplacedSpool final : public SpoolDecorator {
-public:
+  public:
     using SpoolDecorator::SpoolDecorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
@@ -55,7 +54,7 @@ public:
 
 // Queues the notice under the sender "version_change" instead of "version-change".
 class MislabellingSpool final : public SpoolDecorator {
-public:
+  public:
     using SpoolDecorator::SpoolDecorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
@@ -63,7 +62,7 @@ public:
 
 // Queues the notice of a live perch in its psyche perch "<id>-psyche".
 class PsycheRedirectingSpool final : public SpoolDecorator {
-public:
+  public:
     using SpoolDecorator::SpoolDecorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
@@ -72,39 +71,39 @@ public:
 // After queueing for a live perch (one with a psyche perch beside it), leaves the
 // echo-commune companion's marker .more-done behind, as a companion started anyway would.
 class MarkerLeavingSpool final : public SpoolDecorator {
-public:
+  public:
     enum class Where { psyche_perch, live_perch };
     MarkerLeavingSpool(std::unique_ptr<const vesk::Spool> inner, Where where)
         : SpoolDecorator(std::move(inner)), where_(where) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 
-private:
+  private:
     Where where_;
 };
 
 // Drops the notice, reporting it queued, when `drop` says so: a guard that is checked
 // only at the last step, after the version was already judged.
 class LateGuardSpool final : public SpoolDecorator {
-public:
+  public:
     LateGuardSpool(std::unique_ptr<const vesk::Spool> inner, std::function<bool()> drop)
         : SpoolDecorator(std::move(inner)), drop_(std::move(drop)) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 
-private:
+  private:
     std::function<bool()> drop_;
 };
 
 // Records in the run's memory that a notice was queued.
 class RememberingSpool final : public SpoolDecorator {
-public:
+  public:
     RememberingSpool(std::unique_ptr<const vesk::Spool> inner, std::shared_ptr<RunMemory> memory)
         : SpoolDecorator(std::move(inner)), memory_(std::move(memory)) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 
-private:
+  private:
     std::shared_ptr<RunMemory> memory_;
 };
 

@@ -1,35 +1,36 @@
 #pragma once
 
-#include "run_memory.hpp"
-
-#include "vesk/step_counter.hpp"
-
 #include <memory>
+
+#include "run_memory.hpp"
+#include "vesk/step_counter.hpp"
 
 // Step counters that count the releases between two versions wrongly.
 namespace vesk_faults {
 
 // Always the same count, whatever the changelog says.
 class FixedStepCounter final : public vesk::StepCounter {
-public:
+  public:
     explicit FixedStepCounter(std::uint64_t steps) : steps_(steps) {}
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries, const vesk::SemVer& old_version,
+    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
+                                      const vesk::SemVer& old_version,
                                       const vesk::SemVer& new_version) const override;
 
-private:
+  private:
     std::uint64_t steps_;
 };
 
 // The real count, one too high or one too low.
 class OffByOneStepCounter final : public vesk::StepCounter {
-public:
+  public:
     enum class Direction { one_more, one_less };
     OffByOneStepCounter(std::unique_ptr<const vesk::StepCounter> inner, Direction direction)
         : inner_(std::move(inner)), direction_(direction) {}
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries, const vesk::SemVer& old_version,
+    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
+                                      const vesk::SemVer& old_version,
                                       const vesk::SemVer& new_version) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::StepCounter> inner_;
     Direction direction_;
 };
@@ -37,20 +38,23 @@ private:
 // Counts the distinct changelog releases between the versions without the floor of one, so
 // a changelog that lacks the new version yields 0.
 class UnflooredStepCounter final : public vesk::StepCounter {
-public:
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries, const vesk::SemVer& old_version,
+  public:
+    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
+                                      const vesk::SemVer& old_version,
                                       const vesk::SemVer& new_version) const override;
 };
 
 // The real count, while the unfloored one is kept in the run's memory for a renderer.
 class UnflooredRememberingStepCounter final : public vesk::StepCounter {
-public:
-    UnflooredRememberingStepCounter(std::unique_ptr<const vesk::StepCounter> inner, std::shared_ptr<RunMemory> memory)
+  public:
+    UnflooredRememberingStepCounter(std::unique_ptr<const vesk::StepCounter> inner,
+                                    std::shared_ptr<RunMemory> memory)
         : inner_(std::move(inner)), memory_(std::move(memory)) {}
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries, const vesk::SemVer& old_version,
+    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
+                                      const vesk::SemVer& old_version,
                                       const vesk::SemVer& new_version) const override;
 
-private:
+  private:
     std::unique_ptr<const vesk::StepCounter> inner_;
     std::shared_ptr<RunMemory> memory_;
 };

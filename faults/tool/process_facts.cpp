@@ -1,15 +1,15 @@
 #include "process_facts.hpp"
 
-#include "vesk/current_version.hpp"
-#include "vesk/diagnostics.hpp"
-#include "vesk/environment.hpp"
-
-#include <unistd.h>
-
 #include <cerrno>
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
+
+#include <unistd.h>
+
+#include "vesk/current_version.hpp"
+#include "vesk/diagnostics.hpp"
+#include "vesk/environment.hpp"
 
 namespace vesk_faults {
 
@@ -17,8 +17,11 @@ void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "cannot write to fd " + std::to_string(fd));
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot write to fd " + std::to_string(fd));
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -31,14 +34,14 @@ vesk::SemVer current_version_of_process() {
     return vesk::current_version(vesk::ProcessEnvironment{}, quiet);
 }
 
-vesk::Places places_of_process() {
-    return vesk::resolve_places(vesk::ProcessEnvironment{});
-}
+vesk::Places places_of_process() { return vesk::resolve_places(vesk::ProcessEnvironment{}); }
 
 vesk::SemVer version_zero() {
     static const vesk::SemVer zero = [] {
         auto parsed = vesk::SemVer::parse("0.0.0");
-        if (!parsed) throw std::logic_error("0.0.0 does not parse as semver");
+        if (!parsed) {
+            throw std::logic_error("0.0.0 does not parse as semver");
+        }
         return *std::move(parsed);
     }();
     return zero;

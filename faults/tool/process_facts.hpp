@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string_view>
+
 #include "vesk/places.hpp"
 #include "vesk/semver.hpp"
-
-#include <string_view>
 
 namespace vesk_faults {
 

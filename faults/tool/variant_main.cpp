@@ -1,9 +1,9 @@
 // One variant of vesk: the function of variant_table.hpp that VESK_VARIANT names.
 
-#include "variant_table.hpp"
-
 #include <exception>
 #include <iostream>
+
+#include "variant_table.hpp"
 
 #ifndef VESK_VARIANT
 #error "a variant executable needs VESK_VARIANT, the name of its variant"

@@ -1,14 +1,14 @@
 #include "variant_support.hpp"
 
-#include "vesk/cli.hpp"
-#include "vesk/diagnostics.hpp"
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <iostream>
+
+#include <unistd.h>
+
+#include "vesk/cli.hpp"
+#include "vesk/diagnostics.hpp"
 
 namespace vesk_faults {
 
@@ -26,8 +26,11 @@ bool is_command(int argc, char** argv, std::string_view command, int operands) {
     return argc == 2 + operands && std::string_view(argv[1]) == command;
 }
 
-int run_hook_with_exit_codes(int argc, char** argv, const std::function<int(vesk::HookOutcome)>& exit_code) {
-    if (!is_command(argc, argv, "hook-idle", 0)) return run_as_built(argc, argv);
+int run_hook_with_exit_codes(int argc, char** argv,
+                             const std::function<int(vesk::HookOutcome)>& exit_code) {
+    if (!is_command(argc, argv, "hook-idle", 0)) {
+        return run_as_built(argc, argv);
+    }
     std::signal(SIGPIPE, SIG_IGN);
     const vesk::Components components = vesk::make_default_components();
     vesk::Diagnostics diagnostics(std::cerr, "vesk hook-idle: ");
@@ -41,11 +44,14 @@ CerrCapture::~CerrCapture() { std::cerr.rdbuf(previous_); }
 std::string without_semver(std::string text) {
     constexpr std::string_view word = "semver";
     constexpr std::string_view replacement = "version";
-    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    const auto lower = [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
     std::size_t at = 0;
     while (at + word.size() <= text.size()) {
-        const bool match = std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                                      [&](char expected, char seen) { return expected == lower(seen); });
+        const bool match =
+            std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                       [&](char expected, char seen) { return expected == lower(seen); });
         if (match) {
             text.replace(at, word.size(), replacement);
             at += replacement.size();

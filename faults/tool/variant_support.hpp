@@ -1,13 +1,13 @@
 #pragma once
 
-#include "vesk/components.hpp"
-#include "vesk/hook_idle.hpp"
-
 #include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+
+#include "vesk/components.hpp"
+#include "vesk/hook_idle.hpp"
 
 // What the variant executables share: running the real command line with one collaborator
 // swapped, and the few pieces that act around it.
@@ -24,11 +24,12 @@ int run_as_built(int argc, char** argv);
 
 // `vesk hook-idle` with the default components, ending with the code `exit_code` gives
 // its outcome; any other command line goes to the real one.
-int run_hook_with_exit_codes(int argc, char** argv, const std::function<int(vesk::HookOutcome)>& exit_code);
+int run_hook_with_exit_codes(int argc, char** argv,
+                             const std::function<int(vesk::HookOutcome)>& exit_code);
 
 // Collects what is written to std::cerr while it lives; restores std::cerr at its end.
 class CerrCapture {
-public:
+  public:
     CerrCapture();
     CerrCapture(const CerrCapture&) = delete;
     CerrCapture& operator=(const CerrCapture&) = delete;
@@ -36,7 +37,7 @@ public:
 
     [[nodiscard]] std::string text() const { return buffer_.str(); }
 
-private:
+  private:
     std::ostringstream buffer_;
     std::streambuf* previous_;
 };

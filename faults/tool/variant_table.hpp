@@ -2,9 +2,9 @@
 
 // The variants of vesk, one function each. A variant executable is variant_main.cpp built
 // with VESK_VARIANT naming one of them, so it runs exactly that variant and nothing
-// decides at run time. The bodies are compiled once, in variant_table.cpp. Fault variants carry one fault each; benign variants differ from
-// the real tool only where its contract leaves a choice. The names match the table in
-// faults/CMakeLists.txt and the expectations of fault_check.
+// decides at run time. The bodies are compiled once, in variant_table.cpp. Fault variants carry one
+// fault each; benign variants differ from the real tool only where its contract leaves a choice.
+// The names match the table in faults/CMakeLists.txt and the expectations of fault_check.
 
 namespace vesk_faults::variants {
 

@@ -1,9 +1,9 @@
 #include "suite_report.hpp"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace fault_check {
 namespace {
@@ -46,7 +46,8 @@ constexpr std::string_view mixed_report =
     "    delta\n"
     "    gamma\n"
     "\n"
-    "test result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.05s\n"
+    "test result: FAILED. 1 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in "
+    "0.05s\n"
     "\n";
 
 TEST(SuiteReport, ReadsOutcomesAndWholeMessages) {
@@ -65,7 +66,8 @@ TEST(SuiteReport, ReadsOutcomesAndWholeMessages) {
 TEST(SuiteReport, ReadsAPassingRun) {
     const SuiteReport report = parse_pretty_report(
         "\nrunning 1 test\ntest alpha ... ok\n\n"
-        "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.01s\n\n");
+        "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in "
+        "0.01s\n\n");
     EXPECT_TRUE(report.summary_ok);
     EXPECT_TRUE(report.failure_messages.empty());
 }
@@ -80,20 +82,26 @@ void PrintTo(const MalformedCase& given, std::ostream* out) { *out << given.name
 class MalformedReports : public testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedReports, AreRefused) {
-    EXPECT_THROW(static_cast<void>(parse_pretty_report(GetParam().report)), MalformedReport) << GetParam().name;
+    EXPECT_THROW(static_cast<void>(parse_pretty_report(GetParam().report)), MalformedReport)
+        << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedReports,
     testing::Values(
         MalformedCase{"no_summary", "\nrunning 1 test\ntest alpha ... ok\n"},
-        MalformedCase{"no_test", "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; finished in 0.00s\n"},
+        MalformedCase{
+            "no_test",
+            "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; finished in 0.00s\n"},
         MalformedCase{"failed_test_without_block",
-                      "test alpha ... FAILED\n\nfailures:\n\nfailures:\n    alpha\n\ntest result: FAILED. 0 passed\n"},
+                      "test alpha ... FAILED\n\nfailures:\n\nfailures:\n    alpha\n\ntest result: "
+                      "FAILED. 0 passed\n"},
         MalformedCase{"block_without_stop_report",
                       "test alpha ... FAILED\n\nfailures:\n\n---- alpha stdout ----\nsomething\n\n"
                       "failures:\n    alpha\n\ntest result: FAILED. 0 passed\n"}),
-    [](const testing::TestParamInfo<MalformedCase>& param_info) { return std::string(param_info.param.name); });
+    [](const testing::TestParamInfo<MalformedCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace fault_check

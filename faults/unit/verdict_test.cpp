@@ -1,23 +1,28 @@
 #include "verdict.hpp"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace fault_check {
 namespace {
 
 SuiteReport report_of(std::map<std::string, std::string, std::less<>> failures) {
     SuiteReport report;
-    for (const char* test : {"alpha", "beta", "gamma"}) report.passed[test] = !failures.contains(test);
+    for (const char* test : {"alpha", "beta", "gamma"}) {
+        report.passed[test] = !failures.contains(test);
+    }
     report.failure_messages = std::move(failures);
     report.summary_ok = report.failure_messages.empty();
     return report;
 }
 
-const Expectation two_tests_fail{"fault", VariantKind::fault, "",
-                                 {{"alpha", "must be empty; got: ", "noise"}, {"beta", "sentinel must exist", ""}}};
+const Expectation two_tests_fail{
+    "fault",
+    VariantKind::fault,
+    "",
+    {{"alpha", "must be empty; got: ", "noise"}, {"beta", "sentinel must exist", ""}}};
 const Expectation nothing_fails{"benign", VariantKind::benign, "", {}};
 
 struct JudgeCase {
@@ -33,28 +38,43 @@ class Judging : public testing::TestWithParam<JudgeCase> {};
 
 TEST_P(Judging, GivesTheVerdict) {
     const JudgeCase& given = GetParam();
-    EXPECT_EQ(judge(*given.expectation, report_of(given.failures)).verdict, given.verdict) << given.name;
+    EXPECT_EQ(judge(*given.expectation, report_of(given.failures)).verdict, given.verdict)
+        << given.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Judging,
     testing::Values(
-        JudgeCase{"named_tests_fail_with_their_messages", &two_tests_fail,
-                  {{"alpha", "must be empty; got: some noise\n"}, {"beta", "sentinel must exist"}}, Verdict::caught},
+        JudgeCase{"named_tests_fail_with_their_messages",
+                  &two_tests_fail,
+                  {{"alpha", "must be empty; got: some noise\n"}, {"beta", "sentinel must exist"}},
+                  Verdict::caught},
         JudgeCase{"nothing_fails", &two_tests_fail, {}, Verdict::survived},
-        JudgeCase{"only_an_unnamed_test_fails", &two_tests_fail, {{"gamma", "other"}}, Verdict::survived},
-        JudgeCase{"one_named_test_passes", &two_tests_fail, {{"alpha", "must be empty; got: noise"}},
+        JudgeCase{
+            "only_an_unnamed_test_fails", &two_tests_fail, {{"gamma", "other"}}, Verdict::survived},
+        JudgeCase{"one_named_test_passes",
+                  &two_tests_fail,
+                  {{"alpha", "must be empty; got: noise"}},
                   Verdict::partly_caught},
-        JudgeCase{"another_message_start", &two_tests_fail,
-                  {{"alpha", "exit non-zero: 2"}, {"beta", "sentinel must exist"}}, Verdict::wrong_message},
-        JudgeCase{"the_detail_is_missing", &two_tests_fail,
-                  {{"alpha", "must be empty; got: other"}, {"beta", "sentinel must exist"}}, Verdict::wrong_message},
-        JudgeCase{"an_unnamed_test_fails_too", &two_tests_fail,
-                  {{"alpha", "must be empty; got: noise"}, {"beta", "sentinel must exist"}, {"gamma", "x"}},
+        JudgeCase{"another_message_start",
+                  &two_tests_fail,
+                  {{"alpha", "exit non-zero: 2"}, {"beta", "sentinel must exist"}},
+                  Verdict::wrong_message},
+        JudgeCase{"the_detail_is_missing",
+                  &two_tests_fail,
+                  {{"alpha", "must be empty; got: other"}, {"beta", "sentinel must exist"}},
+                  Verdict::wrong_message},
+        JudgeCase{"an_unnamed_test_fails_too",
+                  &two_tests_fail,
+                  {{"alpha", "must be empty; got: noise"},
+                   {"beta", "sentinel must exist"},
+                   {"gamma", "x"}},
                   Verdict::extra_failures},
         JudgeCase{"benign_passes", &nothing_fails, {}, Verdict::passed},
         JudgeCase{"benign_fails_a_test", &nothing_fails, {{"gamma", "x"}}, Verdict::flagged}),
-    [](const testing::TestParamInfo<JudgeCase>& param_info) { return std::string(param_info.param.name); });
+    [](const testing::TestParamInfo<JudgeCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(Judging, NamesOfTestsTheReportLacksMakeTheRunBroken) {
     const Expectation misspelt{"fault", VariantKind::fault, "", {{"alpah", "x", ""}}};
@@ -66,9 +86,11 @@ TEST(Judging, NamesOfTestsTheReportLacksMakeTheRunBroken) {
 
 TEST(Judging, NotesSayWhatDiffers) {
     const Judgement judgement =
-        judge(two_tests_fail, report_of({{"alpha", "exit non-zero: 2\nmore"}, {"gamma", "other\nlines"}}));
-    EXPECT_EQ(judgement.notes, (std::vector<std::string>{"alpha failed with \"exit non-zero: 2\"", "beta passed",
-                                                         "gamma failed too: \"other\""}));
+        judge(two_tests_fail,
+              report_of({{"alpha", "exit non-zero: 2\nmore"}, {"gamma", "other\nlines"}}));
+    EXPECT_EQ(judgement.notes,
+              (std::vector<std::string>{"alpha failed with \"exit non-zero: 2\"", "beta passed",
+                                        "gamma failed too: \"other\""}));
 }
 
 }  // namespace

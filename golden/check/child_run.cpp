@@ -17,10 +17,16 @@ std::vector<std::string> child_environment(const ChildRequest& request) {
         const std::string_view variable(*entry);
         const std::string_view name = variable.substr(0, variable.find('='));
         bool removed = request.set.contains(std::string(name));
-        for (const std::string& prefix : request.removed_prefixes) removed = removed || name.starts_with(prefix);
-        if (!removed) variables.emplace_back(variable);
+        for (const std::string& prefix : request.removed_prefixes) {
+            removed = removed || name.starts_with(prefix);
+        }
+        if (!removed) {
+            variables.emplace_back(variable);
+        }
     }
-    for (const auto& [name, value] : request.set) variables.push_back(name + "=" + value);
+    for (const auto& [name, value] : request.set) {
+        variables.push_back(name + "=" + value);
+    }
     return variables;
 }
 
@@ -34,7 +40,8 @@ ChildResult run_child(const ChildRequest& request) {
     }
     command.environment = child_environment(request);
     command.input = vc_process::ChildStream::file("/dev/null");
-    command.output = request.close_stdout ? vc_process::ChildStream::closed() : vc_process::ChildStream::pipe();
+    command.output =
+        request.close_stdout ? vc_process::ChildStream::closed() : vc_process::ChildStream::pipe();
     command.errors = vc_process::ChildStream::pipe();
     command.working_directory = request.working_directory;
 

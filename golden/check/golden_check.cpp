@@ -41,7 +41,9 @@ struct DriverOptions {
 
 std::pair<std::string, std::string> key_value(const std::string& text) {
     const auto equals = text.find('=');
-    if (equals == std::string::npos) throw std::runtime_error("expected KEY=VALUE, got " + text);
+    if (equals == std::string::npos) {
+        throw std::runtime_error("expected KEY=VALUE, got " + text);
+    }
     return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
@@ -51,34 +53,49 @@ DriverOptions parse_driver_options(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(argument + " needs a value");
+            if (i + 1 >= argc) {
+                throw std::runtime_error(argument + " needs a value");
+            }
             return argv[++i];
         };
-        if (argument == "--table") options.table = value();
-        else if (argument == "--expected-dir") options.expected_dir = value();
-        else if (argument == "--program") options.programs.insert(key_value(value()));
-        else if (argument == "--substitute") options.substitutions.insert(key_value(value()));
-        else if (argument == "--workdir") options.workdir = value();
-        else if (argument == "--xmllint") options.xmllint = value();
-        else if (argument == "--case") options.only_case = value();
-        else if (argument == "--all") all = true;
-        else if (argument == "--regenerate") options.regenerate = true;
-        else throw std::runtime_error("unknown argument " + argument);
+        if (argument == "--table") {
+            options.table = value();
+        } else if (argument == "--expected-dir") {
+            options.expected_dir = value();
+        } else if (argument == "--program") {
+            options.programs.insert(key_value(value()));
+        } else if (argument == "--substitute") {
+            options.substitutions.insert(key_value(value()));
+        } else if (argument == "--workdir") {
+            options.workdir = value();
+        } else if (argument == "--xmllint") {
+            options.xmllint = value();
+        } else if (argument == "--case") {
+            options.only_case = value();
+        } else if (argument == "--all") {
+            all = true;
+        } else if (argument == "--regenerate") {
+            options.regenerate = true;
+        } else {
+            throw std::runtime_error("unknown argument " + argument);
+        }
     }
     if (options.table.empty() || options.expected_dir.empty() || (!all && !options.only_case)) {
-        throw std::runtime_error("usage: golden_check --table FILE --expected-dir DIR --program NAME=PATH... "
-                                 "(--case NAME | --all) [--regenerate]");
+        throw std::runtime_error(
+            "usage: golden_check --table FILE --expected-dir DIR --program NAME=PATH... "
+            "(--case NAME | --all) [--regenerate]");
     }
     return options;
 }
 
 // A fresh directory, removed with its contents when its owner ends.
 class TemporaryDirectory {
-public:
+  public:
     TemporaryDirectory() {
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path candidate = fs::temp_directory_path() / ("golden-" + std::to_string(random()));
+            const fs::path candidate =
+                fs::temp_directory_path() / ("golden-" + std::to_string(random()));
             if (fs::create_directory(candidate)) {
                 path_ = candidate;
                 return;
@@ -94,13 +111,15 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
@@ -109,7 +128,9 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 // Problems found in one case; empty when it passed.
@@ -120,12 +141,17 @@ void check_json_lines(const std::string& output, Problems& problems) {
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         try {
-            if (!nlohmann::json::parse(line).is_object()) problems.push_back("JSON line " + std::to_string(number) + " is not an object");
+            if (!nlohmann::json::parse(line).is_object()) {
+                problems.push_back("JSON line " + std::to_string(number) + " is not an object");
+            }
         } catch (const nlohmann::json::exception& error) {
-            problems.push_back("JSON line " + std::to_string(number) + " does not parse: " + error.what());
+            problems.push_back("JSON line " + std::to_string(number) +
+                               " does not parse: " + error.what());
         }
     }
-    if (!output.empty() && output.back() != '\n') problems.emplace_back("JSON output does not end with a line end");
+    if (!output.empty() && output.back() != '\n') {
+        problems.emplace_back("JSON output does not end with a line end");
+    }
 }
 
 // Well-formed (xmllint --noout) with the structure CI consumers rely on: one
@@ -136,7 +162,8 @@ void check_junit(const std::string& document, const std::string& xmllint, Proble
     const TemporaryDirectory directory;
     const fs::path file = directory.path() / "report.xml";
     write_file(file, document);
-    const ChildResult lint = run_child(ChildRequest{xmllint, {"xmllint", "--noout", file.string()}, {}, {}, {}, false});
+    const ChildResult lint =
+        run_child(ChildRequest{xmllint, {"xmllint", "--noout", file.string()}, {}, {}, {}, false});
     if (lint.exit_status != 0) {
         problems.push_back("xmllint rejects the JUnit document: " + lint.stderr_bytes);
         return;
@@ -147,18 +174,29 @@ void check_junit(const std::string& document, const std::string& xmllint, Proble
         " count(//testcase/failure), ' ', /testsuites/testsuite/@failures, ' ',"
         " count(//testcase[failure[@type='assert' and not(@message)]][not(system-out)]), ' ',"
         " count(/testsuites/testsuite/system-out), ' ', count(/testsuites/testsuite/system-err))";
-    const ChildResult query =
-        run_child(ChildRequest{xmllint, {"xmllint", "--xpath", counts, file.string()}, {}, {}, {}, false});
+    const ChildResult query = run_child(
+        ChildRequest{xmllint, {"xmllint", "--xpath", counts, file.string()}, {}, {}, {}, false});
     std::istringstream fields(query.stdout_bytes);
-    std::string suites, cases, run, failure_elements, failures, failures_without_output, suite_out, suite_err;
-    fields >> suites >> cases >> run >> failure_elements >> failures >> failures_without_output >> suite_out >> suite_err;
-    if (suites != "1") problems.push_back("JUnit: expected one testsuite, found " + suites);
-    if (cases != run) problems.push_back("JUnit: " + cases + " testcases for " + run + " run tests");
-    if (failure_elements != failures) {
-        problems.push_back("JUnit: " + failure_elements + " failure elements for failures=\"" + failures + "\"");
+    std::string suites, cases, run, failure_elements, failures, failures_without_output, suite_out,
+        suite_err;
+    fields >> suites >> cases >> run >> failure_elements >> failures >> failures_without_output >>
+        suite_out >> suite_err;
+    if (suites != "1") {
+        problems.push_back("JUnit: expected one testsuite, found " + suites);
     }
-    if (failures_without_output != "0") problems.push_back("JUnit: a failed testcase lacks its system-out");
-    if (suite_out != "1" || suite_err != "1") problems.emplace_back("JUnit: the testsuite lacks system-out/system-err");
+    if (cases != run) {
+        problems.push_back("JUnit: " + cases + " testcases for " + run + " run tests");
+    }
+    if (failure_elements != failures) {
+        problems.push_back("JUnit: " + failure_elements + " failure elements for failures=\"" +
+                           failures + "\"");
+    }
+    if (failures_without_output != "0") {
+        problems.push_back("JUnit: a failed testcase lacks its system-out");
+    }
+    if (suite_out != "1" || suite_err != "1") {
+        problems.emplace_back("JUnit: the testsuite lacks system-out/system-err");
+    }
 }
 
 std::string first_difference(const std::string& expected, const std::string& actual) {
@@ -169,10 +207,13 @@ std::string first_difference(const std::string& expected, const std::string& act
     for (int number = 1;; ++number) {
         const bool more_wanted = static_cast<bool>(std::getline(want, want_line));
         const bool more_got = static_cast<bool>(std::getline(got, got_line));
-        if (!more_wanted && !more_got) return "they differ only in the final line end";
+        if (!more_wanted && !more_got) {
+            return "they differ only in the final line end";
+        }
         if (!more_wanted || !more_got || want_line != got_line) {
-            return "first difference at line " + std::to_string(number) + ":\n  expected: " +
-                   (more_wanted ? want_line : "<end>") + "\n  actual:   " + (more_got ? got_line : "<end>");
+            return "first difference at line " + std::to_string(number) +
+                   ":\n  expected: " + (more_wanted ? want_line : "<end>") +
+                   "\n  actual:   " + (more_got ? got_line : "<end>");
         }
     }
 }
@@ -183,7 +224,9 @@ struct Outputs {
 
 Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Problems& problems) {
     const auto program = options.programs.find(golden_case.program);
-    if (program == options.programs.end()) throw std::runtime_error("no --program for " + golden_case.program);
+    if (program == options.programs.end()) {
+        throw std::runtime_error("no --program for " + golden_case.program);
+    }
     const TemporaryDirectory directory;
     const std::string log_path = (directory.path() / "run.log").string();
 
@@ -191,7 +234,9 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     request.executable = program->second;
     request.arguments.push_back(golden_case.program);
     for (std::string argument : golden_case.arguments) {
-        if (argument == "@LOG@") argument = log_path;
+        if (argument == "@LOG@") {
+            argument = log_path;
+        }
         request.arguments.push_back(argument);
     }
     // Only the row decides the runner's settings and colour.
@@ -201,8 +246,12 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     request.close_stdout = golden_case.has("close-stdout");
     const ChildResult result = run_child(request);
 
-    if (golden_case.has("json")) check_json_lines(result.stdout_bytes, problems);
-    if (golden_case.has("junit")) check_junit(result.stdout_bytes, options.xmllint, problems);
+    if (golden_case.has("json")) {
+        check_json_lines(result.stdout_bytes, problems);
+    }
+    if (golden_case.has("junit")) {
+        check_junit(result.stdout_bytes, options.xmllint, problems);
+    }
 
     const MaskOptions masks{golden_case.has("mask-seed"), golden_case.has("mask-locations"),
                             golden_case.has("mask-backtrace"), golden_case.has("mask-sandbox")};
@@ -211,7 +260,8 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     outputs.files["stderr"] = mask_output(result.stderr_bytes, masks);
     outputs.files["status"] = std::to_string(result.exit_status) + "\n";
     if (golden_case.has("logfile")) {
-        outputs.files["log"] = fs::exists(log_path) ? read_file(log_path) : std::string("<no log written>\n");
+        outputs.files["log"] =
+            fs::exists(log_path) ? read_file(log_path) : std::string("<no log written>\n");
     }
     return outputs;
 }
@@ -226,7 +276,8 @@ bool check_case(const GoldenCase& golden_case, const DriverOptions& options) {
             continue;
         }
         if (!fs::exists(expected_file)) {
-            problems.push_back("missing " + expected_file.string() + " (regenerate the golden files)");
+            problems.push_back("missing " + expected_file.string() +
+                               " (regenerate the golden files)");
             continue;
         }
         const std::string expected = read_file(expected_file);
@@ -236,8 +287,12 @@ bool check_case(const GoldenCase& golden_case, const DriverOptions& options) {
                                " ---\n" + content + "--- end ---");
         }
     }
-    for (const std::string& problem : problems) std::cerr << golden_case.name << ": " << problem << '\n';
-    if (options.regenerate) std::cout << "regenerated " << golden_case.name << '\n';
+    for (const std::string& problem : problems) {
+        std::cerr << golden_case.name << ": " << problem << '\n';
+    }
+    if (options.regenerate) {
+        std::cout << "regenerated " << golden_case.name << '\n';
+    }
     return problems.empty();
 }
 
@@ -251,11 +306,15 @@ int main(int argc, char** argv) {
         bool passed = true;
         bool found = false;
         for (const golden::GoldenCase& golden_case : cases) {
-            if (options.only_case && golden_case.name != *options.only_case) continue;
+            if (options.only_case && golden_case.name != *options.only_case) {
+                continue;
+            }
             found = true;
             passed = golden::check_case(golden_case, options) && passed;
         }
-        if (!found) throw std::runtime_error("no case " + options.only_case.value_or("") + " in the table");
+        if (!found) {
+            throw std::runtime_error("no case " + options.only_case.value_or("") + " in the table");
+        }
         return passed ? 0 : 1;
     } catch (const std::exception& error) {
         std::cerr << "golden_check: " << error.what() << '\n';

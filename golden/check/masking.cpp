@@ -19,10 +19,14 @@ std::string mask_frames(const std::string& text) {
     bool in_frames = false;
     while (std::getline(in, line)) {
         const bool is_frame = std::regex_match(line, frame);
-        if (is_frame && in_frames) continue;
+        if (is_frame && in_frames) {
+            continue;
+        }
         in_frames = is_frame;
         out += is_frame ? std::string("<frames>") : line;
-        if (!in.eof()) out += '\n';
+        if (!in.eof()) {
+            out += '\n';
+        }
     }
     return out;
 }
@@ -39,11 +43,17 @@ std::string mask_output(const std::string& text, const MaskOptions& options) {
         masked = replace(masked, R"re("shuffle_seed": [0-9]+)re", "\"shuffle_seed\": <seed>");
     }
     if (options.locations) {
-        masked = replace(masked, R"re((tests/[A-Za-z0-9_./]+\.cpp):[0-9]+:[0-9]+)re", "$1:<line>:<col>");
-        masked = replace(masked, R"re("(start_line|start_col|end_line|end_col)": [0-9]+)re", "\"$1\": <n>");
+        masked =
+            replace(masked, R"re((tests/[A-Za-z0-9_./]+\.cpp):[0-9]+:[0-9]+)re", "$1:<line>:<col>");
+        masked = replace(masked, R"re("(start_line|start_col|end_line|end_col)": [0-9]+)re",
+                         "\"$1\": <n>");
     }
-    if (options.sandboxes) masked = replace(masked, R"re(/[^ ]*/vc-sandbox-[A-Za-z0-9]+)re", "<sandbox>");
-    if (options.backtraces) masked = mask_frames(masked);
+    if (options.sandboxes) {
+        masked = replace(masked, R"re(/[^ ]*/vc-sandbox-[A-Za-z0-9]+)re", "<sandbox>");
+    }
+    if (options.backtraces) {
+        masked = mask_frames(masked);
+    }
     return masked;
 }
 

@@ -24,14 +24,17 @@ namespace vc_process {
 namespace {
 
 void check(int error, const std::string& what) {
-    if (error != 0) throw std::system_error(error, std::generic_category(), what);
+    if (error != 0) {
+        throw std::system_error(error, std::generic_category(), what);
+    }
 }
 
 // posix_spawn's file actions and attributes, destroyed on every path.
 class SpawnSetup {
-public:
+  public:
     explicit SpawnSetup(const std::string& name) {
-        check(posix_spawn_file_actions_init(&actions), "cannot set up the standard streams of " + name);
+        check(posix_spawn_file_actions_init(&actions),
+              "cannot set up the standard streams of " + name);
         if (const int error = posix_spawnattr_init(&attributes)) {
             posix_spawn_file_actions_destroy(&actions);
             check(error, "cannot set up the signals of " + name);
@@ -51,7 +54,9 @@ public:
 std::vector<char*> pointers_to(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
-    for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    for (const auto& text : texts) {
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    }
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -85,8 +90,9 @@ StreamEnds attach(posix_spawn_file_actions_t& actions, const ChildStream& stream
             break;
     }
     Pipe pipe = Pipe::create();
-    StreamEnds ends = target == STDIN_FILENO ? StreamEnds{std::move(pipe.write_end), std::move(pipe.read_end)}
-                                             : StreamEnds{std::move(pipe.read_end), std::move(pipe.write_end)};
+    StreamEnds ends = target == STDIN_FILENO
+                          ? StreamEnds{std::move(pipe.write_end), std::move(pipe.read_end)}
+                          : StreamEnds{std::move(pipe.read_end), std::move(pipe.write_end)};
     check(posix_spawn_file_actions_adddup2(&actions, ends.child.get(), target), what);
     return ends;
 }
@@ -105,7 +111,8 @@ ChildProcess ChildProcess::spawn(const Command& command) {
               "cannot set up the descriptors of " + name);
     }
     if (command.working_directory) {
-        check(posix_spawn_file_actions_addchdir_np(&setup.actions, command.working_directory->c_str()),
+        check(posix_spawn_file_actions_addchdir_np(&setup.actions,
+                                                   command.working_directory->c_str()),
               "cannot set up the working directory of " + name);
     }
 
@@ -119,7 +126,8 @@ ChildProcess ChildProcess::spawn(const Command& command) {
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (command.own_process_group) {
         flags |= POSIX_SPAWN_SETPGROUP;
-        check(posix_spawnattr_setpgroup(&setup.attributes, 0), "cannot set up the process group of " + name);
+        check(posix_spawnattr_setpgroup(&setup.attributes, 0),
+              "cannot set up the process group of " + name);
     }
     check(posix_spawnattr_setflags(&setup.attributes, flags), signals);
 
@@ -128,8 +136,8 @@ ChildProcess ChildProcess::spawn(const Command& command) {
     const auto argv = pointers_to(argument_texts);
     const auto envp = pointers_to(command.environment);
     pid_t pid = 0;
-    check(posix_spawn(&pid, command.executable.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                      envp.data()),
+    check(posix_spawn(&pid, command.executable.c_str(), &setup.actions, &setup.attributes,
+                      argv.data(), envp.data()),
           "cannot start " + name);
     ChildProcess child(pid, std::move(name), command.own_process_group);
     child.input_ = std::move(input.this_process);
@@ -147,42 +155,55 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       errors_(std::move(other.errors_)) {}
 
 ChildProcess::~ChildProcess() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0) {
+        return;
+    }
     kill();
     int ignored = 0;
-    while (::waitpid(pid_, &ignored, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid_, &ignored, 0) < 0 && errno == EINTR) {}
 }
 
 FileDescriptor ChildProcess::watch() const {
-    if (pid_ <= 0) throw std::system_error(ECHILD, std::generic_category(), "cannot watch " + name_);
+    if (pid_ <= 0) {
+        throw std::system_error(ECHILD, std::generic_category(), "cannot watch " + name_);
+    }
     FileDescriptor ended(pidfd_open(pid_, 0));
-    if (!ended.is_open()) throw_errno("cannot watch " + name_);
+    if (!ended.is_open()) {
+        throw_errno("cannot watch " + name_);
+    }
     return ended;
 }
 
 void ChildProcess::send_signal(int signal) const {
-    if (pid_ <= 0) throw std::system_error(ESRCH, std::generic_category(), "cannot signal " + name_);
-    if (::kill(pid_, signal) != 0) throw_errno("cannot signal " + name_);
+    if (pid_ <= 0) {
+        throw std::system_error(ESRCH, std::generic_category(), "cannot signal " + name_);
+    }
+    if (::kill(pid_, signal) != 0) {
+        throw_errno("cannot signal " + name_);
+    }
 }
 
 void ChildProcess::kill() noexcept {
-    if (pid_ > 0) ::kill(own_group_ ? -pid_ : pid_, SIGKILL);
+    if (pid_ > 0) {
+        ::kill(own_group_ ? -pid_ : pid_, SIGKILL);
+    }
 }
 
 int ChildProcess::reap(rusage* usage) {
-    if (pid_ <= 0) throw std::system_error(ECHILD, std::generic_category(), "cannot wait for " + name_);
+    if (pid_ <= 0) {
+        throw std::system_error(ECHILD, std::generic_category(), "cannot wait for " + name_);
+    }
     int status = 0;
     while (::wait4(pid_, &status, 0, usage) < 0) {
-        if (errno != EINTR) throw_errno("cannot wait for " + name_);
+        if (errno != EINTR) {
+            throw_errno("cannot wait for " + name_);
+        }
     }
     pid_ = -1;
     return status;
 }
 
-WaitStatus ChildProcess::wait() {
-    return WaitStatus(reap(nullptr));
-}
+WaitStatus ChildProcess::wait() { return WaitStatus(reap(nullptr)); }
 
 UsageWait ChildProcess::wait_with_usage() {
     rusage usage{};
@@ -191,18 +212,26 @@ UsageWait ChildProcess::wait_with_usage() {
 }
 
 DeadlineWait ChildProcess::wait_or_kill(std::chrono::steady_clock::time_point deadline) {
-    if (pid_ <= 0) throw std::system_error(ECHILD, std::generic_category(), "cannot wait for " + name_);
+    if (pid_ <= 0) {
+        throw std::system_error(ECHILD, std::generic_category(), "cannot wait for " + name_);
+    }
     const FileDescriptor ended = watch();
     for (;;) {
         const int timeout = milliseconds_until(deadline);
         pollfd watched{ended.get(), POLLIN, 0};
         const int ready = ::poll(&watched, 1, timeout);
-        if (ready > 0) return DeadlineWait{wait(), false};
+        if (ready > 0) {
+            return DeadlineWait{wait(), false};
+        }
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             throw_errno("cannot watch " + name_);
         }
-        if (timeout == 0) break;
+        if (timeout == 0) {
+            break;
+        }
     }
     kill();
     return DeadlineWait{wait(), true};

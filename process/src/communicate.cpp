@@ -1,11 +1,11 @@
 #include "vc_process/communicate.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <system_error>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "deadline.hpp"
 #include "vc_process/errno_error.hpp"
@@ -43,9 +43,13 @@ struct InputStream {
         const ssize_t written = ::write(pipe.get(), rest.data(), rest.size());
         if (written >= 0) {
             rest.remove_prefix(static_cast<std::size_t>(written));
-            if (rest.empty()) pipe.reset();
+            if (rest.empty()) {
+                pipe.reset();
+            }
         } else if (errno != EINTR && errno != EAGAIN) {
-            if (errno == EPIPE) sigpipe.take_back_raised_signal();
+            if (errno == EPIPE) {
+                sigpipe.take_back_raised_signal();
+            }
             pipe.reset();
         }
     }
@@ -56,10 +60,14 @@ struct InputStream {
 bool exchange(InputStream& input, OutputStream& output, OutputStream& errors,
               std::optional<std::chrono::steady_clock::time_point> deadline) {
     SigpipeBlock sigpipe;
-    if (input.pipe.is_open()) input.pipe.set_non_blocking();
+    if (input.pipe.is_open()) {
+        input.pipe.set_non_blocking();
+    }
     while (input.pipe.is_open() || output.pipe.is_open() || errors.pipe.is_open()) {
         const int timeout = milliseconds_until(deadline);
-        if (timeout == 0) return false;
+        if (timeout == 0) {
+            return false;
+        }
         // poll skips entries with a negative descriptor, so closed pipes drop out.
         std::array<pollfd, 3> watched{{
             {input.pipe.get(), POLLOUT, 0},
@@ -67,12 +75,20 @@ bool exchange(InputStream& input, OutputStream& output, OutputStream& errors,
             {errors.pipe.get(), POLLIN, 0},
         }};
         if (::poll(watched.data(), watched.size(), timeout) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             throw_errno("cannot watch the child's pipes");
         }
-        if (watched[0].revents != 0) input.write_available(sigpipe);
-        if (watched[1].revents != 0) output.read_available();
-        if (watched[2].revents != 0) errors.read_available();
+        if (watched[0].revents != 0) {
+            input.write_available(sigpipe);
+        }
+        if (watched[1].revents != 0) {
+            output.read_available();
+        }
+        if (watched[2].revents != 0) {
+            errors.read_available();
+        }
     }
     return true;
 }
@@ -81,18 +97,24 @@ bool exchange(InputStream& input, OutputStream& output, OutputStream& errors,
 
 Communication communicate(ChildProcess& child, std::string_view input,
                           std::optional<std::chrono::steady_clock::time_point> deadline) {
-    if (input.empty()) child.input().reset();
+    if (input.empty()) {
+        child.input().reset();
+    }
     InputStream child_input{std::move(child.input()), input};
     OutputStream child_output{std::move(child.output()), {}};
     OutputStream child_errors{std::move(child.errors()), {}};
     if (!exchange(child_input, child_output, child_errors, deadline)) {
         child.kill();
-        return Communication{child.wait(), std::move(child_output.bytes), std::move(child_errors.bytes), true};
+        return Communication{child.wait(), std::move(child_output.bytes),
+                             std::move(child_errors.bytes), true};
     }
-    if (!deadline) return Communication{child.wait(), std::move(child_output.bytes), std::move(child_errors.bytes)};
+    if (!deadline) {
+        return Communication{child.wait(), std::move(child_output.bytes),
+                             std::move(child_errors.bytes)};
+    }
     const DeadlineWait waited = child.wait_or_kill(*deadline);
-    return Communication{waited.status, std::move(child_output.bytes), std::move(child_errors.bytes),
-                         waited.timed_out};
+    return Communication{waited.status, std::move(child_output.bytes),
+                         std::move(child_errors.bytes), waited.timed_out};
 }
 
 }  // namespace vc_process

@@ -1,10 +1,10 @@
 #include "vc_process/file_descriptor.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "vc_process/errno_error.hpp"
 
@@ -19,19 +19,25 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
 }
 
 void FileDescriptor::reset() noexcept {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));
+    }
 }
 
 void FileDescriptor::set_non_blocking() {
     const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) throw_errno("cannot make file non-blocking");
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+        throw_errno("cannot make file non-blocking");
+    }
 }
 
 void FileDescriptor::write_all(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             throw_errno("cannot write file");
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -44,10 +50,14 @@ std::string FileDescriptor::read_to_end() {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             throw_errno("cannot read file");
         }
-        if (got == 0) return content;
+        if (got == 0) {
+            return content;
+        }
         content.append(buffer.data(), static_cast<std::size_t>(got));
     }
 }
@@ -59,7 +69,9 @@ void FileDescriptor::read_available(std::string& out) {
         if (got > 0) {
             out.append(buffer.data(), static_cast<std::size_t>(got));
             // A short read emptied the pipe; save the call that would say so.
-            if (static_cast<std::size_t>(got) < buffer.size()) return;
+            if (static_cast<std::size_t>(got) < buffer.size()) {
+                return;
+            }
         } else if (got == 0) {
             reset();
         } else if (errno == EINTR) {

@@ -1,9 +1,9 @@
 #include "vc_process/pipe.hpp"
 
+#include <array>
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <array>
 
 #include "vc_process/errno_error.hpp"
 
@@ -11,7 +11,9 @@ namespace vc_process {
 
 Pipe Pipe::create() {
     std::array<int, 2> ends{};
-    if (::pipe2(ends.data(), O_CLOEXEC) != 0) throw_errno("cannot create pipe");
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        throw_errno("cannot create pipe");
+    }
     return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 

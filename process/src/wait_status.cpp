@@ -5,12 +5,16 @@
 namespace vc_process {
 
 std::optional<int> WaitStatus::exit_code() const noexcept {
-    if (WIFEXITED(raw_)) return WEXITSTATUS(raw_);
+    if (WIFEXITED(raw_)) {
+        return WEXITSTATUS(raw_);
+    }
     return std::nullopt;
 }
 
 std::optional<int> WaitStatus::signal() const noexcept {
-    if (WIFSIGNALED(raw_)) return WTERMSIG(raw_);
+    if (WIFSIGNALED(raw_)) {
+        return WTERMSIG(raw_);
+    }
     return std::nullopt;
 }
 

@@ -20,12 +20,14 @@ namespace vctest {
 // while a popper that was interrupted there finishes.
 template <class T>
 class BoundedQueue {
-public:
+  public:
     // Room for at least `capacity` values.
     explicit BoundedQueue(std::size_t capacity)
         : size_(std::bit_ceil(std::max<std::size_t>(capacity, 2))),
           slots_(std::make_unique<Slot[]>(size_)) {
-        for (std::size_t i = 0; i < size_; ++i) slots_[i].sequence.store(i, std::memory_order_relaxed);
+        for (std::size_t i = 0; i < size_; ++i) {
+            slots_[i].sequence.store(i, std::memory_order_relaxed);
+        }
     }
     BoundedQueue(const BoundedQueue&) = delete;
     BoundedQueue& operator=(const BoundedQueue&) = delete;
@@ -38,7 +40,8 @@ public:
             const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
             const auto lead = static_cast<std::ptrdiff_t>(sequence - position);
             if (lead == 0) {
-                if (push_position_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+                if (push_position_.compare_exchange_weak(position, position + 1,
+                                                         std::memory_order_relaxed)) {
                     slot.value = std::move(value);
                     slot.sequence.store(position + 1, std::memory_order_release);
                     return true;
@@ -59,7 +62,8 @@ public:
             const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
             const auto lead = static_cast<std::ptrdiff_t>(sequence - (position + 1));
             if (lead == 0) {
-                if (pop_position_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
+                if (pop_position_.compare_exchange_weak(position, position + 1,
+                                                        std::memory_order_relaxed)) {
                     std::optional<T> value(std::move(slot.value));
                     slot.sequence.store(position + size_, std::memory_order_release);
                     return value;
@@ -79,7 +83,7 @@ public:
         return pushed > popped ? pushed - popped : 0;
     }
 
-private:
+  private:
     // One cache line each, so neighbouring slots in use by different
     // threads do not contend.
     struct alignas(64) Slot {

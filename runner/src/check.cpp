@@ -18,7 +18,9 @@ bool backtrace_requested() {
 
 TestFailure::TestFailure(std::string message, std::source_location where)
     : message_(std::move(message)), where_(where) {
-    if (backtrace_requested()) backtrace_ = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
+    if (backtrace_requested()) {
+        backtrace_ = boost::stacktrace::to_string(boost::stacktrace::stacktrace());
+    }
 }
 
 void fail(std::string message, std::source_location where) {
@@ -32,12 +34,24 @@ std::string debug_form(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (byte < 0x20 || byte == 0x7f) {
                     char escape[12];

@@ -8,7 +8,7 @@ namespace {
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
 class Parser {
-public:
+  public:
     Parser(std::span<const OptionSpec> specs, std::span<const std::string_view> arguments)
         : specs_(specs), arguments_(arguments) {}
 
@@ -16,7 +16,9 @@ public:
         while (next_ < arguments_.size()) {
             const std::string_view argument = arguments_[next_++];
             if (argument == "--") {
-                while (next_ < arguments_.size()) parsed_.add_free(std::string(arguments_[next_++]));
+                while (next_ < arguments_.size()) {
+                    parsed_.add_free(std::string(arguments_[next_++]));
+                }
             } else if (argument.starts_with("--")) {
                 parse_long(argument.substr(2));
             } else if (argument.size() > 1 && argument.starts_with('-')) {
@@ -28,13 +30,16 @@ public:
         return std::move(parsed_);
     }
 
-private:
+  private:
     void parse_long(std::string_view body) {
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
-        const OptionSpec& option = find(name, [&](const OptionSpec& s) { return !s.one_letter_only && s.long_name == name; });
+        const OptionSpec& option = find(
+            name, [&](const OptionSpec& s) { return !s.one_letter_only && s.long_name == name; });
         if (equals != std::string_view::npos) {
-            if (!option.takes_value) throw UsageError("Option " + quoted(name) + " does not take an argument");
+            if (!option.takes_value) {
+                throw UsageError("Option " + quoted(name) + " does not take an argument");
+            }
             record(option, name, std::string(body.substr(equals + 1)));
         } else {
             record(option, name, option.takes_value ? next_value(name) : std::string());
@@ -44,13 +49,16 @@ private:
     void parse_short_group(std::string_view group) {
         for (std::size_t i = 0; i < group.size(); ++i) {
             const std::string_view name = group.substr(i, 1);
-            const OptionSpec& option = find(name, [&](const OptionSpec& s) { return s.short_name == group[i]; });
+            const OptionSpec& option =
+                find(name, [&](const OptionSpec& s) { return s.short_name == group[i]; });
             if (!option.takes_value) {
                 record(option, name, std::string());
                 continue;
             }
             std::string_view attached = group.substr(i + 1);
-            if (attached.starts_with('=')) attached.remove_prefix(1);
+            if (attached.starts_with('=')) {
+                attached.remove_prefix(1);
+            }
             record(option, name, attached.empty() ? next_value(name) : std::string(attached));
             return;
         }
@@ -59,12 +67,16 @@ private:
     template <class Matches>
     const OptionSpec& find(std::string_view name, Matches matches) const {
         const auto option = std::find_if(specs_.begin(), specs_.end(), matches);
-        if (option == specs_.end() || name.empty()) throw UsageError("Unrecognized option: " + quoted(name));
+        if (option == specs_.end() || name.empty()) {
+            throw UsageError("Unrecognized option: " + quoted(name));
+        }
         return *option;
     }
 
     std::string next_value(std::string_view name) {
-        if (next_ >= arguments_.size()) throw UsageError("Argument to option " + quoted(name) + " missing");
+        if (next_ >= arguments_.size()) {
+            throw UsageError("Argument to option " + quoted(name) + " missing");
+        }
         return std::string(arguments_[next_++]);
     }
 
@@ -87,19 +99,25 @@ bool ParsedCommandLine::has(std::string_view long_name) const { return given_.co
 
 std::optional<std::string> ParsedCommandLine::value(std::string_view long_name) const {
     const auto found = given_.find(long_name);
-    if (found == given_.end()) return std::nullopt;
+    if (found == given_.end()) {
+        return std::nullopt;
+    }
     return found->second.front();
 }
 
 std::vector<std::string> ParsedCommandLine::values(std::string_view long_name) const {
     const auto found = given_.find(long_name);
-    if (found == given_.end()) return {};
+    if (found == given_.end()) {
+        return {};
+    }
     return found->second;
 }
 
 void ParsedCommandLine::add(std::string_view long_name, std::string value) {
     auto found = given_.find(long_name);
-    if (found == given_.end()) found = given_.emplace(std::string(long_name), std::vector<std::string>{}).first;
+    if (found == given_.end()) {
+        found = given_.emplace(std::string(long_name), std::vector<std::string>{}).first;
+    }
     found->second.push_back(std::move(value));
 }
 

@@ -16,7 +16,7 @@ namespace vctest {
 // A problem that ends the run before any test starts; the runner prints
 // "error: " and the message on standard error and exits with status 101.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -31,7 +31,7 @@ struct OptionSpec {
 };
 
 class ParsedCommandLine {
-public:
+  public:
     bool has(std::string_view long_name) const;
     // The value of an option given once, if it was given.
     std::optional<std::string> value(std::string_view long_name) const;
@@ -42,7 +42,7 @@ public:
     void add(std::string_view long_name, std::string value);
     void add_free(std::string argument) { free_.push_back(std::move(argument)); }
 
-private:
+  private:
     std::map<std::string, std::vector<std::string>, std::less<>> given_;
     std::vector<std::string> free_;
 };

@@ -11,7 +11,7 @@ enum class Colour { green, red, yellow };
 // Facts about the terminal that decide whether `auto` colours the report.
 struct TerminalFacts {
     bool stdout_is_terminal = false;
-    bool no_color_set = false;  // NO_COLOR present and not empty
+    bool no_color_set = false;   // NO_COLOR present and not empty
     bool dumb_terminal = false;  // TERM=dumb
 };
 

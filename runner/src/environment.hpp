@@ -25,7 +25,8 @@ bool experimental_mode(const EnvironmentLookup& environment);
 // experimental options) VCTEST_SHUFFLE_SEED, else a clock seed when
 // --shuffle or VCTEST_SHUFFLE (any value but "0") asks for shuffling.
 // A malformed VCTEST_SHUFFLE_SEED is a UsageError.
-std::optional<std::uint64_t> shuffle_seed(const RunOptions& options, const EnvironmentLookup& environment);
+std::optional<std::uint64_t> shuffle_seed(const RunOptions& options,
+                                          const EnvironmentLookup& environment);
 
 // --test-threads, else VCTEST_THREADS (a positive integer, else a
 // UsageError), else the machine's available parallelism, else 1.

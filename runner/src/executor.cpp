@@ -19,22 +19,29 @@ TestResult ignored_result(const TestDescriptor& test) {
     TestResult result;
     result.test = &test;
     result.outcome = TestOutcome::ignored;
-    if (test.ignored && test.ignore_message) result.message = std::string(*test.ignore_message);
+    if (test.ignored && test.ignore_message) {
+        result.message = std::string(*test.ignore_message);
+    }
     return result;
 }
 
 class Schedule {
-public:
-    Schedule(std::span<const SelectedTest> tests, const ExecutionSettings& settings, TestLauncher& launcher,
-             Reporter& reporter)
-        : tests_(tests), settings_(settings), launcher_(launcher), reporter_(reporter),
+  public:
+    Schedule(std::span<const SelectedTest> tests, const ExecutionSettings& settings,
+             TestLauncher& launcher, Reporter& reporter)
+        : tests_(tests),
+          settings_(settings),
+          launcher_(launcher),
+          reporter_(reporter),
           threads_(std::max<std::size_t>(settings.threads, 1)) {}
 
     RunTally run() {
         const auto run_start = Clock::now();
         for (;;) {
             start_what_may_start();
-            if (running_.empty()) break;
+            if (running_.empty()) {
+                break;
+            }
             launcher_.wait_finished(next_notice(), finished_, flush_);
             if (finished_.empty()) {
                 report_long_running();
@@ -46,7 +53,7 @@ public:
         return tally_;
     }
 
-private:
+  private:
     void start_what_may_start() {
         while (starting_ && running_.size() < threads_ && next_ < tests_.size()) {
             const SelectedTest& selected = tests_[next_];
@@ -67,7 +74,9 @@ private:
                 reporter_.test_finished(result);
                 continue;
             }
-            if (!settings_.capture) reporter_.flush();
+            if (!settings_.capture) {
+                reporter_.flush();
+            }
             launcher_.start(index, *selected.test, next_thread_number_++);
             running_.push_back(RunningTest{index, Clock::now()});
         }
@@ -75,14 +84,17 @@ private:
 
     void report_finished() {
         for (TestLauncher::Finished& done : finished_) {
-            std::erase_if(running_, [&](const RunningTest& entry) { return entry.index == done.index; });
+            std::erase_if(running_,
+                          [&](const RunningTest& entry) { return entry.index == done.index; });
             TestResult& result = done.result;
             if (settings_.ensure_time && result.outcome == TestOutcome::ok && result.exec_time &&
                 settings_.ensure_time->exceeded(result.test->kind, *result.exec_time)) {
                 result.outcome = TestOutcome::time_limit_exceeded;
             }
             tally_.count(result.outcome);
-            if (is_failure(result.outcome) && settings_.fail_fast) starting_ = false;
+            if (is_failure(result.outcome) && settings_.fail_fast) {
+                starting_ = false;
+            }
             reporter_.test_finished(result);
         }
         finished_.clear();
@@ -92,9 +104,13 @@ private:
     std::optional<Clock::time_point> next_notice() const {
         std::optional<Clock::time_point> deadline;
         for (const RunningTest& entry : running_) {
-            if (entry.reported_long) continue;
+            if (entry.reported_long) {
+                continue;
+            }
             const auto due = entry.started + settings_.long_running_after;
-            if (!deadline || due < *deadline) deadline = due;
+            if (!deadline || due < *deadline) {
+                deadline = due;
+            }
         }
         return deadline;
     }
@@ -102,7 +118,9 @@ private:
     void report_long_running() {
         const auto now = Clock::now();
         for (RunningTest& entry : running_) {
-            if (entry.reported_long || now < entry.started + settings_.long_running_after) continue;
+            if (entry.reported_long || now < entry.started + settings_.long_running_after) {
+                continue;
+            }
             entry.reported_long = true;
             reporter_.test_running_long(*tests_[entry.index].test);
         }

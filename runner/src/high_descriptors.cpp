@@ -8,9 +8,13 @@
 namespace vctest {
 
 vc_process::FileDescriptor above_standard_streams(vc_process::FileDescriptor fd) {
-    if (fd.get() > STDERR_FILENO) return fd;
+    if (fd.get() > STDERR_FILENO) {
+        return fd;
+    }
     const int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (moved < 0) vc_process::throw_errno("cannot move a descriptor above the standard streams");
+    if (moved < 0) {
+        vc_process::throw_errno("cannot move a descriptor above the standard streams");
+    }
     return vc_process::FileDescriptor(moved);
 }
 

@@ -10,13 +10,27 @@ std::string json_escape(std::string_view text) {
     escaped.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '"': escaped += "\\\""; break;
-            case '\\': escaped += "\\\\"; break;
-            case '\b': escaped += "\\b"; break;
-            case '\t': escaped += "\\t"; break;
-            case '\n': escaped += "\\n"; break;
-            case '\f': escaped += "\\f"; break;
-            case '\r': escaped += "\\r"; break;
+            case '"':
+                escaped += "\\\"";
+                break;
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\b':
+                escaped += "\\b";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\f':
+                escaped += "\\f";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
             default: {
                 const auto byte = static_cast<unsigned char>(c);
                 if (byte < 0x20 || byte == 0x7f) {
@@ -57,7 +71,9 @@ JsonLine& JsonLine::boolean(std::string_view key, bool value) {
 }
 
 std::string JsonLine::str() const {
-    if (members_.empty()) return "{ }\n";
+    if (members_.empty()) {
+        return "{ }\n";
+    }
     return members_ + " }\n";
 }
 

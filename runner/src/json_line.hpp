@@ -13,7 +13,7 @@ std::string json_escape(std::string_view text);
 
 // One JSON object on one line, written as `{ "key": value, ... }`.
 class JsonLine {
-public:
+  public:
     JsonLine& text(std::string_view key, std::string_view value);
     JsonLine& number(std::string_view key, std::uint64_t value);
     // A number written as given, e.g. seconds from seconds_number.
@@ -22,7 +22,7 @@ public:
     // The object followed by a line end.
     std::string str() const;
 
-private:
+  private:
     JsonLine& member(std::string_view key, std::string_view encoded_value);
 
     std::string members_;

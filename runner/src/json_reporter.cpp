@@ -9,7 +9,9 @@ namespace vctest {
 void JsonReporter::run_started(const RunStart& start) {
     JsonLine line;
     line.text("type", "suite").text("event", "started").number("test_count", start.test_count);
-    if (start.shuffle_seed) line.number("shuffle_seed", *start.shuffle_seed);
+    if (start.shuffle_seed) {
+        line.number("shuffle_seed", *start.shuffle_seed);
+    }
     out_ << line.str();
 }
 
@@ -21,13 +23,21 @@ void JsonReporter::test_finished(const TestResult& result) {
     JsonLine line;
     line.text("type", "test").text("name", result.test->name);
     switch (result.outcome) {
-        case TestOutcome::ok: line.text("event", "ok"); break;
-        case TestOutcome::ignored: line.text("event", "ignored"); break;
+        case TestOutcome::ok:
+            line.text("event", "ok");
+            break;
+        case TestOutcome::ignored:
+            line.text("event", "ignored");
+            break;
         case TestOutcome::failed:
         case TestOutcome::failed_with_message:
-        case TestOutcome::time_limit_exceeded: line.text("event", "failed"); break;
+        case TestOutcome::time_limit_exceeded:
+            line.text("event", "failed");
+            break;
     }
-    if (style_.show_time && result.exec_time) line.raw_number("exec_time", seconds_number(*result.exec_time));
+    if (style_.show_time && result.exec_time) {
+        line.raw_number("exec_time", seconds_number(*result.exec_time));
+    }
     const bool output_shown = result.outcome != TestOutcome::ok || style_.show_output;
     if (output_shown && !result.captured_output.empty()) {
         line.text("stdout", decode_utf8_lossy(result.captured_output));

@@ -2,14 +2,14 @@
 
 #include <ostream>
 
-#include "reporter.hpp"
 #include "report_style.hpp"
+#include "reporter.hpp"
 
 namespace vctest {
 
 // One JSON object per line for every event.
 class JsonReporter final : public Reporter {
-public:
+  public:
     JsonReporter(std::ostream& out, ReportStyle style) : out_(out), style_(style) {}
 
     void run_started(const RunStart& start) override;
@@ -18,7 +18,7 @@ public:
     void test_running_long(const TestDescriptor& test) override;
     void run_finished(const RunTally& tally) override;
 
-private:
+  private:
     std::ostream& out_;
     ReportStyle style_;
 };

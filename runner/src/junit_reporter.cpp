@@ -11,12 +11,15 @@ namespace {
 
 std::string failure_element(const TestResult& result) {
     switch (result.outcome) {
-        case TestOutcome::failed: return "<failure type=\"assert\"/>";
+        case TestOutcome::failed:
+            return "<failure type=\"assert\"/>";
         case TestOutcome::failed_with_message:
             return "<failure type=\"assert\" message=\"" + xml_attribute(result.message) + "\"/>";
-        case TestOutcome::time_limit_exceeded: return "<failure type=\"timeout\"/>";
+        case TestOutcome::time_limit_exceeded:
+            return "<failure type=\"timeout\"/>";
         case TestOutcome::ok:
-        case TestOutcome::ignored: break;
+        case TestOutcome::ignored:
+            break;
     }
     return {};
 }
@@ -28,7 +31,9 @@ void JunitReporter::run_started(const RunStart& start) { selected_ = start.test_
 void JunitReporter::test_started(const TestDescriptor&) {}
 
 void JunitReporter::test_finished(const TestResult& result) {
-    if (result.outcome != TestOutcome::ignored) results_.push_back(result);
+    if (result.outcome != TestOutcome::ignored) {
+        results_.push_back(result);
+    }
 }
 
 void JunitReporter::test_running_long(const TestDescriptor&) {}
@@ -39,8 +44,9 @@ void JunitReporter::run_finished(const RunTally& tally) {
                 std::to_string(tally.failed) + "\" tests=\"" + std::to_string(selected_) +
                 "\" skipped=\"" + std::to_string(tally.ignored) + "\">";
     for (const TestResult& result : results_) {
-        document += "<testcase classname=\"integration\" name=\"" + xml_attribute(result.test->name) +
-                    "\" time=\"" + seconds_number(result.exec_time.value_or(std::chrono::nanoseconds(0))) + "\"";
+        document += "<testcase classname=\"integration\" name=\"" +
+                    xml_attribute(result.test->name) + "\" time=\"" +
+                    seconds_number(result.exec_time.value_or(std::chrono::nanoseconds(0))) + "\"";
         const bool failed = is_failure(result.outcome);
         const bool output_shown = (failed || style_.show_output) && !result.captured_output.empty();
         if (!failed && !output_shown) {
@@ -50,7 +56,8 @@ void JunitReporter::run_finished(const RunTally& tally) {
         document += ">";
         document += failure_element(result);
         if (output_shown) {
-            document += "<system-out>" + cdata_sections(decode_utf8_lossy(result.captured_output)) + "</system-out>";
+            document += "<system-out>" + cdata_sections(decode_utf8_lossy(result.captured_output)) +
+                        "</system-out>";
         }
         document += "</testcase>";
     }

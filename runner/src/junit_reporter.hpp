@@ -3,15 +3,15 @@
 #include <ostream>
 #include <vector>
 
-#include "reporter.hpp"
 #include "report_style.hpp"
+#include "reporter.hpp"
 
 namespace vctest {
 
 // Collects the results and writes one JUnit XML document, on one line, when
 // the run ends.
 class JunitReporter final : public Reporter {
-public:
+  public:
     JunitReporter(std::ostream& out, ReportStyle style) : out_(out), style_(style) {}
 
     void run_started(const RunStart& start) override;
@@ -20,7 +20,7 @@ public:
     void test_running_long(const TestDescriptor& test) override;
     void run_finished(const RunTally& tally) override;
 
-private:
+  private:
     std::ostream& out_;
     ReportStyle style_;
     std::size_t selected_ = 0;

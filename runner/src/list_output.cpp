@@ -28,8 +28,9 @@ void write_discovery(std::ostream& out, std::span<const SelectedTest> tests) {
                    .number("end_col", test.source.end_column)
                    .str();
     }
-    const auto ignored = static_cast<std::size_t>(std::count_if(
-        tests.begin(), tests.end(), [](const SelectedTest& selected) { return selected.test->ignored; }));
+    const auto ignored = static_cast<std::size_t>(
+        std::count_if(tests.begin(), tests.end(),
+                      [](const SelectedTest& selected) { return selected.test->ignored; }));
     out << JsonLine()
                .text("type", "suite")
                .text("event", "completed")
@@ -47,9 +48,15 @@ void write_list(std::ostream& out, std::span<const SelectedTest> tests, ReportFo
         write_discovery(out, tests);
         return;
     }
-    for (const SelectedTest& selected : tests) out << selected.test->name << ": test\n";
-    if (format == ReportFormat::terse) return;
-    if (!tests.empty()) out << '\n';
+    for (const SelectedTest& selected : tests) {
+        out << selected.test->name << ": test\n";
+    }
+    if (format == ReportFormat::terse) {
+        return;
+    }
+    if (!tests.empty()) {
+        out << '\n';
+    }
     out << counted(tests.size(), "test") << ", " << counted(0, "benchmark") << '\n';
 }
 

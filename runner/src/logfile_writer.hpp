@@ -9,7 +9,7 @@ namespace vctest {
 // The deprecated --logfile: one line per finished test, its outcome word(s)
 // and its name.
 class LogfileWriter final : public Reporter {
-public:
+  public:
     explicit LogfileWriter(std::ostream& log) : log_(log) {}
 
     void run_started(const RunStart&) override {}
@@ -18,7 +18,7 @@ public:
     void test_running_long(const TestDescriptor&) override {}
     void run_finished(const RunTally&) override { log_.flush(); }
 
-private:
+  private:
     std::ostream& log_;
 };
 

@@ -26,7 +26,9 @@ CapturingStreams::~CapturingStreams() {
 }
 
 CapturingStreams::Dispatcher::int_type CapturingStreams::Dispatcher::overflow(int_type character) {
-    if (traits_type::eq_int_type(character, traits_type::eof())) return traits_type::not_eof(character);
+    if (traits_type::eq_int_type(character, traits_type::eof())) {
+        return traits_type::not_eof(character);
+    }
     if (capture_sink != nullptr) {
         capture_sink->push_back(traits_type::to_char_type(character));
         return character;
@@ -43,7 +45,9 @@ std::streamsize CapturingStreams::Dispatcher::xsputn(const char_type* text, std:
 }
 
 int CapturingStreams::Dispatcher::sync() {
-    if (capture_sink != nullptr) return 0;
+    if (capture_sink != nullptr) {
+        return 0;
+    }
     return original_->pubsync();
 }
 

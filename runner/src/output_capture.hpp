@@ -10,26 +10,26 @@ namespace vctest {
 // ThreadCapture writes into its own buffer; every other thread writes through
 // to the original streams.
 class CapturingStreams {
-public:
+  public:
     CapturingStreams();
     CapturingStreams(const CapturingStreams&) = delete;
     CapturingStreams& operator=(const CapturingStreams&) = delete;
     ~CapturingStreams();
 
-private:
+  private:
     // Unbuffered, so every character reaches overflow or xsputn and is
     // dispatched on the writing thread's own sink; no state is shared.
     class Dispatcher final : public std::streambuf {
-    public:
+      public:
         explicit Dispatcher(std::streambuf* original) : original_(original) {}
         std::streambuf* original() const noexcept { return original_; }
 
-    protected:
+      protected:
         int_type overflow(int_type character) override;
         std::streamsize xsputn(const char_type* text, std::streamsize count) override;
         int sync() override;
 
-    private:
+      private:
         std::streambuf* original_;
     };
 
@@ -41,13 +41,13 @@ private:
 // Sends what the current thread writes to the captured streams into `buffer`
 // for its lifetime.
 class ThreadCapture {
-public:
+  public:
     explicit ThreadCapture(std::string& buffer) noexcept;
     ThreadCapture(const ThreadCapture&) = delete;
     ThreadCapture& operator=(const ThreadCapture&) = delete;
     ~ThreadCapture();
 
-private:
+  private:
     std::string* previous_;
 };
 

@@ -4,16 +4,17 @@
 #include <ostream>
 #include <string_view>
 
-#include "reporter.hpp"
 #include "report_style.hpp"
+#include "reporter.hpp"
 #include "summary_blocks.hpp"
 
 namespace vctest {
 
 // One line per test, "test <name> ... <outcome>", then the summary blocks.
 class PrettyReporter final : public Reporter {
-public:
-    PrettyReporter(std::ostream& out, ReportStyle style) : out_(out), style_(style), summary_(style) {}
+  public:
+    PrettyReporter(std::ostream& out, ReportStyle style)
+        : out_(out), style_(style), summary_(style) {}
 
     void run_started(const RunStart& start) override;
     void test_started(const TestDescriptor& test) override;
@@ -21,7 +22,7 @@ public:
     void test_running_long(const TestDescriptor& test) override;
     void run_finished(const RunTally& tally) override;
 
-private:
+  private:
     std::ostream& out_;
     ReportStyle style_;
     SummaryBlocks summary_;

@@ -31,9 +31,14 @@ std::string variable(std::string_view name, std::string_view value) {
 // Milliseconds until `deadline`, rounded up so a wait never ends early; -1
 // for no deadline.
 int poll_timeout(std::optional<TestLauncher::Clock::time_point> deadline) {
-    if (!deadline) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - TestLauncher::Clock::now());
-    if (left.count() <= 0) return 0;
+    if (!deadline) {
+        return -1;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - TestLauncher::Clock::now());
+    if (left.count() <= 0) {
+        return 0;
+    }
     return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
 }
 
@@ -55,9 +60,12 @@ vc_process::FileDescriptor watch(const vc_process::ChildProcess& process, const 
 
 }  // namespace
 
-ProcessLauncher::ProcessLauncher(std::string program, bool capture) : program_(std::move(program)), capture_(capture) {
+ProcessLauncher::ProcessLauncher(std::string program, bool capture)
+    : program_(std::move(program)), capture_(capture) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!is_protocol_variable(*entry)) environment_.emplace_back(*entry);
+        if (!is_protocol_variable(*entry)) {
+            environment_.emplace_back(*entry);
+        }
     }
 }
 
@@ -68,10 +76,12 @@ void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsig
     // process listing shows which test a child runs; the child itself goes by
     // the variables.
     std::string name(test.name);
-    vc_process::Command command{.executable = self_executable, .arguments = {"--exact", name}, .program_name = program_};
+    vc_process::Command command{
+        .executable = self_executable, .arguments = {"--exact", name}, .program_name = program_};
     command.environment = environment_;
     command.environment.push_back(variable(child_test_name_variable, name));
-    command.environment.push_back(variable(child_thread_number_variable, std::to_string(thread_number)));
+    command.environment.push_back(
+        variable(child_thread_number_variable, std::to_string(thread_number)));
     if (capture_) {
         output = pipe_above_standard_streams();
         command.output = vc_process::ChildStream::from(output.write_end.get());
@@ -84,23 +94,39 @@ void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsig
     vc_process::FileDescriptor ended = watch(process, what);
     const auto started = Clock::now();
     result.read_end.set_non_blocking();
-    if (capture_) output.read_end.set_non_blocking();
-    children_.push_back(Child{index, &test, started, std::move(process), std::move(ended),
-                              std::move(output.read_end), std::move(result.read_end), {}, {}});
+    if (capture_) {
+        output.read_end.set_non_blocking();
+    }
+    children_.push_back(Child{index,
+                              &test,
+                              started,
+                              std::move(process),
+                              std::move(ended),
+                              std::move(output.read_end),
+                              std::move(result.read_end),
+                              {},
+                              {}});
 }
 
 void ProcessLauncher::take_finished(std::vector<Finished>& finished) {
-    if (!children_.empty()) poll_children(0, finished);
+    if (!children_.empty()) {
+        poll_children(0, finished);
+    }
 }
 
-void ProcessLauncher::wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
+void ProcessLauncher::wait_finished(std::optional<Clock::time_point> deadline,
+                                    std::vector<Finished>& finished,
                                     const std::function<void()>& before_sleeping) {
     const std::size_t before = finished.size();
     take_finished(finished);
-    if (finished.size() != before || children_.empty()) return;
+    if (finished.size() != before || children_.empty()) {
+        return;
+    }
     before_sleeping();
     while (finished.size() == before) {
-        if (poll_children(poll_timeout(deadline), finished)) return;
+        if (poll_children(poll_timeout(deadline), finished)) {
+            return;
+        }
     }
 }
 
@@ -117,13 +143,21 @@ bool ProcessLauncher::poll_children(int timeout_ms, std::vector<Finished>& finis
     do {
         ready = ::poll(polled.data(), polled.size(), timeout_ms);
     } while (ready < 0 && errno == EINTR);
-    if (ready < 0) throw std::system_error(errno, std::generic_category(), "cannot watch the test processes");
-    if (ready == 0) return true;
+    if (ready < 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot watch the test processes");
+    }
+    if (ready == 0) {
+        return true;
+    }
 
     auto child = children_.begin();
     for (std::size_t at = 0; at < polled.size(); at += 3) {
-        if (polled[at + 1].revents != 0) child->result.read_available(child->record);
-        if (polled[at + 2].revents != 0) child->output.read_available(child->captured);
+        if (polled[at + 1].revents != 0) {
+            child->result.read_available(child->record);
+        }
+        if (polled[at + 2].revents != 0) {
+            child->output.read_available(child->captured);
+        }
         if (polled[at].revents != 0) {
             finished.push_back(end_child(*child));
             child = children_.erase(child);
@@ -142,7 +176,8 @@ TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
     child.result.read_available(child.record);
     child.output.read_available(child.captured);
 
-    const ChildReport report = judge_child_end(ChildEnd{wait_status, std::move(child.record), Clock::now() - child.started});
+    const ChildReport report = judge_child_end(
+        ChildEnd{wait_status, std::move(child.record), Clock::now() - child.started});
     TestResult result;
     result.test = child.test;
     result.outcome = report.outcome;

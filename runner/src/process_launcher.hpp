@@ -22,7 +22,7 @@ namespace vctest {
 // thread, so a run costs no thread per test and no child can block on a
 // full pipe.
 class ProcessLauncher final : public TestLauncher {
-public:
+  public:
     // `program` is the name the children get as argv[0].
     ProcessLauncher(std::string program, bool capture);
 
@@ -31,7 +31,7 @@ public:
     void wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
                        const std::function<void()>& before_sleeping) override;
 
-private:
+  private:
     struct Child {
         std::size_t index;
         const TestDescriptor* test;

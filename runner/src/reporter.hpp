@@ -9,7 +9,7 @@ namespace vctest {
 // Receives the run's events, always on the runner's main thread. Each hook is
 // named by when it fires.
 class Reporter {
-public:
+  public:
     Reporter() = default;
     Reporter(const Reporter&) = delete;
     Reporter& operator=(const Reporter&) = delete;

@@ -11,7 +11,9 @@
 namespace vctest {
 
 void ReporterGroup::note_write_error() {
-    if (!out_ && !write_error_) write_error_ = errno;
+    if (!out_ && !write_error_) {
+        write_error_ = errno;
+    }
 }
 
 void ReporterGroup::flush() {
@@ -20,39 +22,60 @@ void ReporterGroup::flush() {
 }
 
 void ReporterGroup::run_started(const RunStart& start) {
-    for (const auto& reporter : reporters_) reporter->run_started(start);
+    for (const auto& reporter : reporters_) {
+        reporter->run_started(start);
+    }
     note_write_error();
 }
 
 void ReporterGroup::test_started(const TestDescriptor& test) {
-    for (const auto& reporter : reporters_) reporter->test_started(test);
+    for (const auto& reporter : reporters_) {
+        reporter->test_started(test);
+    }
     note_write_error();
 }
 
 void ReporterGroup::test_finished(const TestResult& result) {
-    for (const auto& reporter : reporters_) reporter->test_finished(result);
+    for (const auto& reporter : reporters_) {
+        reporter->test_finished(result);
+    }
     note_write_error();
 }
 
 void ReporterGroup::test_running_long(const TestDescriptor& test) {
-    for (const auto& reporter : reporters_) reporter->test_running_long(test);
+    for (const auto& reporter : reporters_) {
+        reporter->test_running_long(test);
+    }
     note_write_error();
 }
 
 void ReporterGroup::run_finished(const RunTally& tally) {
-    for (const auto& reporter : reporters_) reporter->run_finished(tally);
+    for (const auto& reporter : reporters_) {
+        reporter->run_finished(tally);
+    }
     flush();
 }
 
-ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle style, std::ostream* log) {
+ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle style,
+                             std::ostream* log) {
     std::vector<std::unique_ptr<Reporter>> reporters;
     switch (format) {
-        case ReportFormat::pretty: reporters.push_back(std::make_unique<PrettyReporter>(out, style)); break;
-        case ReportFormat::terse: reporters.push_back(std::make_unique<TerseReporter>(out, style)); break;
-        case ReportFormat::json: reporters.push_back(std::make_unique<JsonReporter>(out, style)); break;
-        case ReportFormat::junit: reporters.push_back(std::make_unique<JunitReporter>(out, style)); break;
+        case ReportFormat::pretty:
+            reporters.push_back(std::make_unique<PrettyReporter>(out, style));
+            break;
+        case ReportFormat::terse:
+            reporters.push_back(std::make_unique<TerseReporter>(out, style));
+            break;
+        case ReportFormat::json:
+            reporters.push_back(std::make_unique<JsonReporter>(out, style));
+            break;
+        case ReportFormat::junit:
+            reporters.push_back(std::make_unique<JunitReporter>(out, style));
+            break;
     }
-    if (log != nullptr) reporters.push_back(std::make_unique<LogfileWriter>(*log));
+    if (log != nullptr) {
+        reporters.push_back(std::make_unique<LogfileWriter>(*log));
+    }
     return ReporterGroup(std::move(reporters), out);
 }
 

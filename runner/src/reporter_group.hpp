@@ -13,7 +13,7 @@ namespace vctest {
 
 // Passes every event on to each of its reporters in turn.
 class ReporterGroup final : public Reporter {
-public:
+  public:
     // Writes to `out` go out on flush(): the executor flushes before it waits
     // for a test, so a busy run of short tests costs few writes while a
     // reported line still shows as soon as the run has to wait.
@@ -30,7 +30,7 @@ public:
     // The errno of the first failed write to `out`, 0 when its cause is unknown.
     std::optional<int> write_error() const noexcept { return write_error_; }
 
-private:
+  private:
     // Notes the first failed write, right after it, before anything else can
     // touch errno.
     void note_write_error();
@@ -42,6 +42,7 @@ private:
 
 // The reporter for `format` writing to `out`, plus the log writer when `log`
 // is given.
-ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle style, std::ostream* log);
+ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle style,
+                             std::ostream* log);
 
 }  // namespace vctest

@@ -1,5 +1,3 @@
-#include <vctest/runner.hpp>
-
 #include <cerrno>
 #include <fstream>
 #include <iostream>
@@ -11,6 +9,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include <vctest/runner.hpp>
 
 #include "child_test.hpp"
 #include "command_line.hpp"
@@ -30,14 +30,17 @@ namespace {
 constexpr int exit_failure = 101;
 
 std::string describe_write_error(int error) {
-    return error != 0 ? std::system_category().message(error) : std::string("failed to write to standard output");
+    return error != 0 ? std::system_category().message(error)
+                      : std::string("failed to write to standard output");
 }
 
 // Flushes `out`; a failed write anywhere before makes the listing or report fail.
 std::optional<std::string> flush_error(std::ostream& out) {
     errno = 0;
     out.flush();
-    if (out) return std::nullopt;
+    if (out) {
+        return std::nullopt;
+    }
     return describe_write_error(errno);
 }
 
@@ -65,7 +68,9 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
 
     if (options.list) {
         write_list(std::cout, selected, options.format);
-        if (const auto error = flush_error(std::cout)) return io_error(*error);
+        if (const auto error = flush_error(std::cout)) {
+            return io_error(*error);
+        }
         return 0;
     }
 
@@ -76,7 +81,9 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     execution.fail_fast = options.fail_fast;
     const bool timing = options.report_time || options.ensure_time;
     const TimeLimits limits = timing ? time_limits(environment) : TimeLimits{};
-    if (options.ensure_time) execution.ensure_time = limits;
+    if (options.ensure_time) {
+        execution.ensure_time = limits;
+    }
 
     ReportStyle style;
     style.colour = colour_enabled(options.colour, capture,
@@ -89,12 +96,12 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     if (options.logfile) {
         logfile.open(*options.logfile, std::ios::out | std::ios::trunc | std::ios::binary);
         if (!logfile) {
-            throw UsageError("cannot open log file '" + *options.logfile + "': " +
-                             std::system_category().message(errno));
+            throw UsageError("cannot open log file '" + *options.logfile +
+                             "': " + std::system_category().message(errno));
         }
     }
-    ReporterGroup reporters = make_reporters(std::cout, options.format, style,
-                                             options.logfile ? &logfile : nullptr);
+    ReporterGroup reporters =
+        make_reporters(std::cout, options.format, style, options.logfile ? &logfile : nullptr);
 
     RunTally tally;
     {
@@ -104,7 +111,9 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         // process through the streams; the streams are restored only after
         // the workers have stopped.
         std::optional<CapturingStreams> capturing;
-        if (capture && !process_per_test) capturing.emplace();
+        if (capture && !process_per_test) {
+            capturing.emplace();
+        }
         std::unique_ptr<TestLauncher> launcher;
         if (process_per_test) {
             launcher = std::make_unique<ProcessLauncher>(std::string(program), capture);
@@ -116,30 +125,42 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         tally.filtered_out = registry.size() - selected.size();
         reporters.run_finished(tally);
     }
-    if (const auto error = reporters.write_error()) return io_error(describe_write_error(*error));
-    if (const auto error = flush_error(std::cout)) return io_error(*error);
+    if (const auto error = reporters.write_error()) {
+        return io_error(describe_write_error(*error));
+    }
+    if (const auto error = flush_error(std::cout)) {
+        return io_error(*error);
+    }
     return tally.failed == 0 ? 0 : exit_failure;
 }
 
 }  // namespace
 
 int run_main(int argc, const char* const* argv, Registry registry) {
-    if (const std::optional<int> status = run_requested_child_test(registry)) return *status;
+    if (const std::optional<int> status = run_requested_child_test(registry)) {
+        return *status;
+    }
 
     const std::string_view program = argc > 0 && argv[0] != nullptr ? argv[0] : "...";
     std::vector<std::string_view> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
 
     const EnvironmentLookup environment = process_environment();
     try {
         const auto parsed = parse_options(arguments, experimental_mode(environment));
         if (std::holds_alternative<HelpRequested>(parsed)) {
             std::cout << help_text(program);
-            if (const auto error = flush_error(std::cout)) return io_error(*error);
+            if (const auto error = flush_error(std::cout)) {
+                return io_error(*error);
+            }
             return 0;
         }
         const RunOptions& options = std::get<RunOptions>(parsed);
-        if (options.logfile) std::cout << "warning: `--logfile` is deprecated" << std::flush;
+        if (options.logfile) {
+            std::cout << "warning: `--logfile` is deprecated" << std::flush;
+        }
         return run_tests(options, environment, registry, program);
     } catch (const std::exception& error) {
         // UsageError above all; also a worker thread that cannot start.

@@ -17,7 +17,9 @@ std::uint64_t SplitMix64::below(std::uint64_t bound) noexcept {
     const std::uint64_t limit = -bound % bound;
     for (;;) {
         const std::uint64_t value = next();
-        if (value >= limit) return value % bound;
+        if (value >= limit) {
+            return value % bound;
+        }
     }
 }
 

@@ -10,13 +10,13 @@ namespace vctest {
 // splitmix64: a fixed generator, so a seed gives the same order in every
 // build and version of the runner.
 class SplitMix64 {
-public:
+  public:
     explicit SplitMix64(std::uint64_t seed) noexcept : state_(seed) {}
     std::uint64_t next() noexcept;
     // A value in [0, bound), without modulo bias.
     std::uint64_t below(std::uint64_t bound) noexcept;
 
-private:
+  private:
     std::uint64_t state_;
 };
 

@@ -17,8 +17,12 @@ bool spin_wait(Done done) {
     constexpr unsigned clock_check_interval = 64;
     const auto until = std::chrono::steady_clock::now() + spin_time;
     for (unsigned round = 1;; ++round) {
-        if (done()) return true;
-        if (round % clock_check_interval == 0 && std::chrono::steady_clock::now() >= until) return false;
+        if (done()) {
+            return true;
+        }
+        if (round % clock_check_interval == 0 && std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
     }
 }
 

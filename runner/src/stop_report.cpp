@@ -27,11 +27,14 @@ std::string stop_report(std::string_view test_name, unsigned thread_number,
     report += failure.message();
     report += '\n';
     if (failure.backtrace().empty()) {
-        report += "note: run with `VCTEST_BACKTRACE=1` environment variable to display a backtrace\n";
+        report +=
+            "note: run with `VCTEST_BACKTRACE=1` environment variable to display a backtrace\n";
     } else {
         report += "stack backtrace:\n";
         report += failure.backtrace();
-        if (report.back() != '\n') report += '\n';
+        if (report.back() != '\n') {
+            report += '\n';
+        }
     }
     return report;
 }

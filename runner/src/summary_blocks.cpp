@@ -11,7 +11,8 @@ namespace vctest {
 void SummaryBlocks::record(const TestResult& result) {
     if (result.outcome == TestOutcome::ok) {
         if (style_.show_output) {
-            successes_.push_back(Entry{std::string(result.test->name), decode_utf8_lossy(result.captured_output)});
+            successes_.push_back(
+                Entry{std::string(result.test->name), decode_utf8_lossy(result.captured_output)});
         }
     } else if (is_failure(result.outcome)) {
         std::string shown = decode_utf8_lossy(result.captured_output);
@@ -22,33 +23,47 @@ void SummaryBlocks::record(const TestResult& result) {
     }
 }
 
-void SummaryBlocks::write_block(std::ostream& out, std::string_view title, std::vector<Entry> entries) {
+void SummaryBlocks::write_block(std::ostream& out, std::string_view title,
+                                std::vector<Entry> entries) {
     out << '\n' << title << ":\n";
     std::string outputs;
     for (const Entry& entry : entries) {
-        if (entry.shown_output.empty()) continue;
+        if (entry.shown_output.empty()) {
+            continue;
+        }
         outputs += "---- " + entry.name + " stdout ----\n" + entry.shown_output + "\n";
     }
-    if (!outputs.empty()) out << '\n' << outputs;
+    if (!outputs.empty()) {
+        out << '\n' << outputs;
+    }
     out << '\n' << title << ":\n";
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (const Entry& entry : entries) out << "    " << entry.name << '\n';
+    for (const Entry& entry : entries) {
+        out << "    " << entry.name << '\n';
+    }
 }
 
 void SummaryBlocks::write(std::ostream& out, const RunTally& tally) const {
-    if (style_.show_output) write_block(out, "successes", successes_);
-    if (!failures_.empty()) write_block(out, "failures", failures_);
+    if (style_.show_output) {
+        write_block(out, "successes", successes_);
+    }
+    if (!failures_.empty()) {
+        write_block(out, "failures", failures_);
+    }
     const bool ok = tally.failed == 0;
-    out << "\ntest result: " << paint(ok ? "ok" : "FAILED", ok ? Colour::green : Colour::red, style_.colour)
-        << ". " << tally.passed << " passed; " << tally.failed << " failed; " << tally.ignored
+    out << "\ntest result: "
+        << paint(ok ? "ok" : "FAILED", ok ? Colour::green : Colour::red, style_.colour) << ". "
+        << tally.passed << " passed; " << tally.failed << " failed; " << tally.ignored
         << " ignored; " << tally.measured << " measured; " << tally.filtered_out
         << " filtered out; finished in " << fixed_seconds(tally.elapsed, 2) << "s\n\n";
 }
 
 void SummaryBlocks::write_run_header(std::ostream& out, const RunStart& start) {
     out << "\nrunning " << start.test_count << (start.test_count == 1 ? " test" : " tests");
-    if (start.shuffle_seed) out << " (shuffle seed: " << *start.shuffle_seed << ')';
+    if (start.shuffle_seed) {
+        out << " (shuffle seed: " << *start.shuffle_seed << ')';
+    }
     out << '\n';
 }
 

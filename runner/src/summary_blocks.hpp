@@ -13,7 +13,7 @@ namespace vctest {
 // The end of the pretty and terse reports: the "successes:" block (with
 // --show-output), the "failures:" block and the "test result:" line.
 class SummaryBlocks {
-public:
+  public:
     explicit SummaryBlocks(ReportStyle style) : style_(style) {}
 
     void record(const TestResult& result);
@@ -22,7 +22,7 @@ public:
     static void write_run_header(std::ostream& out, const RunStart& start);
     static std::string long_running_line(const TestDescriptor& test);
 
-private:
+  private:
     struct Entry {
         std::string name;
         std::string shown_output;

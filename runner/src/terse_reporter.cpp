@@ -13,11 +13,17 @@ void TerseReporter::test_started(const TestDescriptor&) {}
 
 void TerseReporter::test_finished(const TestResult& result) {
     switch (result.outcome) {
-        case TestOutcome::ok: out_ << paint(".", Colour::green, style_.colour); break;
-        case TestOutcome::ignored: out_ << paint("i", Colour::yellow, style_.colour); break;
+        case TestOutcome::ok:
+            out_ << paint(".", Colour::green, style_.colour);
+            break;
+        case TestOutcome::ignored:
+            out_ << paint("i", Colour::yellow, style_.colour);
+            break;
         case TestOutcome::failed:
         case TestOutcome::failed_with_message:
-        case TestOutcome::time_limit_exceeded: out_ << paint("F", Colour::red, style_.colour); break;
+        case TestOutcome::time_limit_exceeded:
+            out_ << paint("F", Colour::red, style_.colour);
+            break;
     }
     line_open_ = true;
     if (++done_ % results_per_line == 0) {
@@ -28,7 +34,9 @@ void TerseReporter::test_finished(const TestResult& result) {
 }
 
 void TerseReporter::test_running_long(const TestDescriptor& test) {
-    if (line_open_) out_ << '\n';
+    if (line_open_) {
+        out_ << '\n';
+    }
     line_open_ = false;
     out_ << SummaryBlocks::long_running_line(test);
 }

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <ostream>
 
-#include "reporter.hpp"
 #include "report_style.hpp"
+#include "reporter.hpp"
 #include "summary_blocks.hpp"
 
 namespace vctest {
@@ -12,8 +12,9 @@ namespace vctest {
 // One character per finished test, " <done>/<total>" after every 88, then the
 // summary blocks.
 class TerseReporter final : public Reporter {
-public:
-    TerseReporter(std::ostream& out, ReportStyle style) : out_(out), style_(style), summary_(style) {}
+  public:
+    TerseReporter(std::ostream& out, ReportStyle style)
+        : out_(out), style_(style), summary_(style) {}
 
     void run_started(const RunStart& start) override;
     void test_started(const TestDescriptor& test) override;
@@ -23,7 +24,7 @@ public:
 
     static constexpr std::size_t results_per_line = 88;
 
-private:
+  private:
     std::ostream& out_;
     ReportStyle style_;
     SummaryBlocks summary_;

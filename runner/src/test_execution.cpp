@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include <vctest/check.hpp>
-
 #include <pthread.h>
+
+#include <vctest/check.hpp>
 
 #include "output_capture.hpp"
 #include "stop_report.hpp"
@@ -26,7 +26,8 @@ void name_current_thread(std::string_view name) {
     const std::string_view truncated = name.substr(0, 15);
     if (truncated == last_set) {
         std::array<char, 16> current{};
-        if (pthread_getname_np(pthread_self(), current.data(), current.size()) == 0 && last_set == current.data()) {
+        if (pthread_getname_np(pthread_self(), current.data(), current.size()) == 0 &&
+            last_set == current.data()) {
             return;
         }
     }
@@ -60,10 +61,14 @@ Verdict judge(const ExpectedFailure& expected, const std::optional<std::string>&
         case ExpectedFailure::Mode::none:
             return {failure_message ? TestOutcome::failed : TestOutcome::ok, {}};
         case ExpectedFailure::Mode::any:
-            if (failure_message) return {TestOutcome::ok, {}};
+            if (failure_message) {
+                return {TestOutcome::ok, {}};
+            }
             break;
         case ExpectedFailure::Mode::with_message:
-            if (!failure_message) break;
+            if (!failure_message) {
+                break;
+            }
             if (failure_message->find(expected.message_contains) != std::string::npos) {
                 return {TestOutcome::ok, {}};
             }
@@ -80,13 +85,17 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     TestResult result;
     result.test = &test;
     std::optional<ThreadCapture> thread_capture;
-    if (capture) thread_capture.emplace(result.captured_output);
+    if (capture) {
+        thread_capture.emplace(result.captured_output);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     const std::optional<Stop> stop = run_body(test, thread_number);
     result.exec_time = std::chrono::steady_clock::now() - start;
 
-    if (stop) std::cerr << stop->report << std::flush;
+    if (stop) {
+        std::cerr << stop->report << std::flush;
+    }
     thread_capture.reset();
 
     Verdict verdict = judge(test.expected_failure,

@@ -7,9 +7,9 @@
 namespace vctest {
 
 // Runs one test body on the calling thread, named after the test while it
-// runs, and judges it against the test's expected failure. With `capture`, what the body writes to the standard
-// streams, and its stop report, land in the result; without it they go
-// straight through.
+// runs, and judges it against the test's expected failure. With `capture`, what the body writes to
+// the standard streams, and its stop report, land in the result; without it they go straight
+// through.
 TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number);
 
 // The verdict for a body that returned (`failure_message` absent) or stopped

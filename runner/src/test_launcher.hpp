@@ -16,7 +16,7 @@ namespace vctest {
 // processes) and how their results come back. Used from the runner's main
 // thread only; the executor decides what starts when.
 class TestLauncher {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     struct Finished {
@@ -41,7 +41,8 @@ public:
     // nothing when `deadline` passes first. `before_sleeping` runs when the
     // wait turns out longer than a few microseconds, before this thread
     // sleeps.
-    virtual void wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
+    virtual void wait_finished(std::optional<Clock::time_point> deadline,
+                               std::vector<Finished>& finished,
                                const std::function<void()>& before_sleeping) = 0;
 };
 

@@ -44,9 +44,13 @@ struct RunTally {
     std::chrono::nanoseconds elapsed{0};
 
     void count(TestOutcome outcome) {
-        if (outcome == TestOutcome::ok) ++passed;
-        else if (outcome == TestOutcome::ignored) ++ignored;
-        else ++failed;
+        if (outcome == TestOutcome::ok) {
+            ++passed;
+        } else if (outcome == TestOutcome::ignored) {
+            ++ignored;
+        } else {
+            ++failed;
+        }
     }
 };
 

@@ -9,7 +9,9 @@ void WakeSignal::advance() {
     // sleeper count: either the sleeper sees the new count or this sees the
     // sleeper, so no wake-up is lost.
     count_.fetch_add(1);
-    if (sleepers_.load() == 0) return;
+    if (sleepers_.load() == 0) {
+        return;
+    }
     {
         // The sleeper holds the mutex from announcing itself until it waits.
         const std::lock_guard lock(mutex_);
@@ -23,11 +25,14 @@ std::optional<std::uint64_t> WakeSignal::spin_past(std::uint64_t seen) const {
         now_count = count();
         return now_count != seen;
     });
-    if (now_count == seen) return std::nullopt;
+    if (now_count == seen) {
+        return std::nullopt;
+    }
     return now_count;
 }
 
-std::optional<std::uint64_t> WakeSignal::sleep_past(std::uint64_t seen, std::optional<Clock::time_point> deadline) {
+std::optional<std::uint64_t> WakeSignal::sleep_past(std::uint64_t seen,
+                                                    std::optional<Clock::time_point> deadline) {
     std::unique_lock lock(mutex_);
     sleepers_.fetch_add(1);
     const auto moved = [&] { return count_.load() != seen; };
@@ -38,7 +43,9 @@ std::optional<std::uint64_t> WakeSignal::sleep_past(std::uint64_t seen, std::opt
         woken_.wait(lock, moved);
     }
     sleepers_.fetch_sub(1);
-    if (!changed) return std::nullopt;
+    if (!changed) {
+        return std::nullopt;
+    }
     return count_.load();
 }
 

@@ -14,7 +14,7 @@ namespace vctest {
 // system call, and only then sleeping. Everything written before advance()
 // is visible to the thread that sees the new count.
 class WakeSignal {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     std::uint64_t count() const noexcept { return count_.load(std::memory_order_acquire); }
@@ -25,9 +25,10 @@ public:
     std::optional<std::uint64_t> spin_past(std::uint64_t seen) const;
     // The same, sleeping until the count changes; absent when `deadline`
     // passes first.
-    std::optional<std::uint64_t> sleep_past(std::uint64_t seen, std::optional<Clock::time_point> deadline);
+    std::optional<std::uint64_t> sleep_past(std::uint64_t seen,
+                                            std::optional<Clock::time_point> deadline);
 
-private:
+  private:
     std::atomic<std::uint64_t> count_{0};
     std::atomic<unsigned> sleepers_{0};
     std::mutex mutex_;

@@ -28,14 +28,18 @@ WorkerPool::~WorkerPool() {
         stopping_.store(true);
     }
     wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
 }
 
 void WorkerPool::start(std::size_t index, const TestDescriptor& test, unsigned thread_number) {
     Job job{index, &test, thread_number};
     // There is always room for max_running jobs; a slot looks taken only
     // while a worker that popped its job has not yet released it.
-    while (!jobs_.try_push(job)) std::this_thread::yield();
+    while (!jobs_.try_push(job)) {
+        std::this_thread::yield();
+    }
     ++outstanding_;
     // A read-modify-write, not a load: it comes after or before a sleeping
     // worker's own in the counter's order, so either it sees that worker
@@ -43,8 +47,8 @@ void WorkerPool::start(std::size_t index, const TestDescriptor& test, unsigned t
     const std::size_t asleep = sleeping_.fetch_add(0);
     if (asleep == workers_.size()) {
         provide_workers();
-    } else if (workers_.size() - asleep < max_spinning_workers && jobs_.approximate_size() > backlog &&
-               workers_.size() < outstanding_) {
+    } else if (workers_.size() - asleep < max_spinning_workers &&
+               jobs_.approximate_size() > backlog && workers_.size() < outstanding_) {
         add_awake_worker(asleep);
     }
 }
@@ -71,16 +75,25 @@ void WorkerPool::provide_workers() {
         const std::size_t asleep = sleeping_.load();
         to_wake = std::min(unclaimed, asleep - std::min(asleep, wakes_pending_));
         wakes_pending_ += to_wake;
-        to_start = std::min(unclaimed - to_wake, outstanding_ - std::min(outstanding_, workers_.size()));
+        to_start =
+            std::min(unclaimed - to_wake, outstanding_ - std::min(outstanding_, workers_.size()));
     }
-    for (std::size_t i = 0; i < to_wake; ++i) wake_.notify_one();
-    for (std::size_t i = 0; i < to_start; ++i) workers_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < to_wake; ++i) {
+        wake_.notify_one();
+    }
+    for (std::size_t i = 0; i < to_start; ++i) {
+        workers_.emplace_back([this] { work(); });
+    }
 }
 
 std::optional<WorkerPool::Job> WorkerPool::next_job() {
     for (;;) {
-        if (std::optional<Job> job = jobs_.try_pop()) return job;
-        if (stopping_.load()) return std::nullopt;
+        if (std::optional<Job> job = jobs_.try_pop()) {
+            return job;
+        }
+        if (stopping_.load()) {
+            return std::nullopt;
+        }
 
         if (spinning_.fetch_add(1) < max_spinning_workers) {
             std::optional<Job> job;
@@ -89,7 +102,9 @@ std::optional<WorkerPool::Job> WorkerPool::next_job() {
                 return job.has_value() || stopping_.load();
             });
             spinning_.fetch_sub(1);
-            if (job) return job;
+            if (job) {
+                return job;
+            }
         } else {
             spinning_.fetch_sub(1);
         }
@@ -103,7 +118,9 @@ std::optional<WorkerPool::Job> WorkerPool::next_job() {
         }
         wake_.wait(lock, [this] { return stopping_.load() || wakes_pending_ > 0; });
         sleeping_.fetch_sub(1);
-        if (wakes_pending_ > 0) --wakes_pending_;
+        if (wakes_pending_ > 0) {
+            --wakes_pending_;
+        }
     }
 }
 
@@ -112,14 +129,18 @@ void WorkerPool::work() {
         Finished finished{job->index, execute_test(*job->test, capture_, job->thread_number)};
         // As for jobs: room for every result out, once the runner's last pop
         // from this slot has released it.
-        while (!done_.try_push(finished)) std::this_thread::yield();
+        while (!done_.try_push(finished)) {
+            std::this_thread::yield();
+        }
         finished_signal_.advance();
     }
 }
 
 void WorkerPool::take_finished(std::vector<Finished>& finished) {
     const std::uint64_t count = finished_signal_.count();
-    if (count == finished_seen_) return;
+    if (count == finished_seen_) {
+        return;
+    }
     finished_seen_ = count;
     while (std::optional<Finished> entry = done_.try_pop()) {
         --outstanding_;
@@ -127,17 +148,24 @@ void WorkerPool::take_finished(std::vector<Finished>& finished) {
     }
 }
 
-void WorkerPool::wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
+void WorkerPool::wait_finished(std::optional<Clock::time_point> deadline,
+                               std::vector<Finished>& finished,
                                const std::function<void()>& before_sleeping) {
     const std::size_t before = finished.size();
     // Results of short tests come in while the awake workers work through
     // the queue.
-    if (finished_signal_.spin_past(finished_seen_)) take_finished(finished);
-    if (finished.size() != before) return;
+    if (finished_signal_.spin_past(finished_seen_)) {
+        take_finished(finished);
+    }
+    if (finished.size() != before) {
+        return;
+    }
     provide_workers();
     before_sleeping();
     while (finished.size() == before) {
-        if (!finished_signal_.sleep_past(finished_seen_, deadline)) return;
+        if (!finished_signal_.sleep_past(finished_seen_, deadline)) {
+            return;
+        }
         take_finished(finished);
     }
 }

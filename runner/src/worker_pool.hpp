@@ -24,7 +24,7 @@ namespace vctest {
 // worker per test out. With `capture`, what a test writes to the standard
 // streams lands in its result (the caller keeps a CapturingStreams alive).
 class WorkerPool final : public TestLauncher {
-public:
+  public:
     // `max_running`: the most tests that are ever out at once.
     WorkerPool(bool capture, std::size_t max_running);
     ~WorkerPool() override;
@@ -34,7 +34,7 @@ public:
     void wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
                        const std::function<void()>& before_sleeping) override;
 
-private:
+  private:
     struct Job {
         std::size_t index = 0;
         const TestDescriptor* test = nullptr;

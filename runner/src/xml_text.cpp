@@ -11,11 +11,13 @@ bool allowed_in_xml(char c) {
 }
 
 class CdataWriter {
-public:
+  public:
     void add(char c) { section_ += c; }
     void add(std::string_view text) { section_ += text; }
     void end_section() {
-        if (section_.empty()) return;
+        if (section_.empty()) {
+            return;
+        }
         out_ += "<![CDATA[";
         out_ += section_;
         out_ += "]]>";
@@ -30,7 +32,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     std::string out_;
     std::string section_;
 };
@@ -41,17 +43,36 @@ std::string xml_attribute(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&apos;"; break;
-            case '\n': escaped += "&#xA;"; break;
-            case '\r': escaped += "&#xD;"; break;
-            case '\t': escaped += "&#x9;"; break;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            case '\n':
+                escaped += "&#xA;";
+                break;
+            case '\r':
+                escaped += "&#xD;";
+                break;
+            case '\t':
+                escaped += "&#x9;";
+                break;
             default:
-                if (allowed_in_xml(c)) escaped += c;
-                else escaped += replacement_character;
+                if (allowed_in_xml(c)) {
+                    escaped += c;
+                } else {
+                    escaped += replacement_character;
+                }
         }
     }
     return escaped;

@@ -1,10 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +11,13 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <vc_process/child_process.hpp>
 #include <vc_process/pipe.hpp>
@@ -107,7 +107,8 @@ TEST(ChildProcess, WatchBecomesReadableOnlyOnceTheChildHasEnded) {
     child.send_signal(SIGKILL);
     EXPECT_EQ(::poll(&watched, 1, 10000), 1);
     EXPECT_EQ(child.wait().signal(), SIGKILL);
-    EXPECT_THROW(static_cast<void>(child.watch()), std::system_error) << "a reaped child has nothing to watch";
+    EXPECT_THROW(static_cast<void>(child.watch()), std::system_error)
+        << "a reaped child has nothing to watch";
 }
 
 TEST(ChildProcess, ThatCannotStartNamesTheExecutableAndTheCause) {
@@ -158,19 +159,20 @@ TEST_P(StandardStreams, AreOpenExactlyAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandardStreams,
-    ::testing::Values(StreamsCase{"all_closed", Stream::closed, Stream::closed, Stream::closed, 0},
-                      StreamsCase{"outputs_closed", Stream::pipe, Stream::closed, Stream::closed, 1},
-                      StreamsCase{"stderr_closed", Stream::pipe, Stream::pipe, Stream::closed, 3},
-                      StreamsCase{"input_closed", Stream::closed, Stream::null_file, Stream::pipe, 6},
-                      StreamsCase{"descriptors_and_files", Stream::null_descriptor, Stream::null_descriptor,
-                                  Stream::null_file, 7}),
+    ::testing::Values(
+        StreamsCase{"all_closed", Stream::closed, Stream::closed, Stream::closed, 0},
+        StreamsCase{"outputs_closed", Stream::pipe, Stream::closed, Stream::closed, 1},
+        StreamsCase{"stderr_closed", Stream::pipe, Stream::pipe, Stream::closed, 3},
+        StreamsCase{"input_closed", Stream::closed, Stream::null_file, Stream::pipe, 6},
+        StreamsCase{"descriptors_and_files", Stream::null_descriptor, Stream::null_descriptor,
+                    Stream::null_file, 7}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 class InputFrom : public ::testing::TestWithParam<bool> {};
 
 TEST_P(InputFrom, ADescriptorOrAFileReachesTheChild) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("vc-process-input-" + std::to_string(::getpid()));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vc-process-input-" + std::to_string(::getpid()));
     {
         FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         ASSERT_TRUE(file.is_open());
@@ -185,8 +187,9 @@ TEST_P(InputFrom, ADescriptorOrAFileReachesTheChild) {
     EXPECT_EQ(finished.status.exit_code(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InputFrom, ::testing::Bool(),
-                         [](const auto& case_info) { return case_info.param ? "descriptor" : "file"; });
+INSTANTIATE_TEST_SUITE_P(Cases, InputFrom, ::testing::Bool(), [](const auto& case_info) {
+    return case_info.param ? "descriptor" : "file";
+});
 
 // The descriptors this process has open without close-on-exec: a child inherits those.
 std::set<int> inheritable_descriptors() {
@@ -194,7 +197,9 @@ std::set<int> inheritable_descriptors() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         const int fd = std::stoi(entry.path().filename().string());
         const int flags = ::fcntl(fd, F_GETFD);
-        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) inheritable.insert(fd);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) {
+            inheritable.insert(fd);
+        }
     }
     return inheritable;
 }
@@ -208,13 +213,15 @@ TEST(ChildProcess, GetsNoDescriptorThisProcessOpenedForOthers) {
     const std::string listed = finish(child).output;
 
     std::string expected_text;
-    for (const int fd : expected) expected_text += (expected_text.empty() ? "" : " ") + std::to_string(fd);
+    for (const int fd : expected) {
+        expected_text += (expected_text.empty() ? "" : " ") + std::to_string(fd);
+    }
     EXPECT_EQ(listed, expected_text);
 }
 
 // Blocks SIGUSR1 and ignores SIGUSR2 in this thread for one scope.
 class DisturbedSignals {
-public:
+  public:
     DisturbedSignals() {
         sigset_t user1;
         sigemptyset(&user1);
@@ -231,7 +238,7 @@ public:
         pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
     }
 
-private:
+  private:
     sigset_t previous_mask_;
     struct sigaction previous_action_;
 };
@@ -239,13 +246,13 @@ private:
 // The signal set of a "SigBlk:" or "SigIgn:" line of /proc/<pid>/status.
 std::uint64_t signal_set(const std::string& status, std::string_view field) {
     const auto at = status.find(std::string(field) + ":\t");
-    if (at == std::string::npos) throw std::runtime_error("no " + std::string(field) + " in " + status);
+    if (at == std::string::npos) {
+        throw std::runtime_error("no " + std::string(field) + " in " + status);
+    }
     return std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
 }
 
-std::uint64_t bit_of(int signal) {
-    return std::uint64_t{1} << (signal - 1);
-}
+std::uint64_t bit_of(int signal) { return std::uint64_t{1} << (signal - 1); }
 
 TEST(ChildProcess, StartsWithNoBlockedAndNoIgnoredSignals) {
     const DisturbedSignals disturbed;
@@ -296,10 +303,12 @@ TEST_P(WaitOrKill, KillsOnlyAChildStillRunningAtTheDeadline) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WaitOrKill,
-    ::testing::Values(DeadlineCase{"still_running", {"sleep", "10000"}, milliseconds(200), true, std::nullopt, SIGKILL},
-                      DeadlineCase{"done_in_time", {"sleep", "50"}, milliseconds(20000), false, 0, std::nullopt},
-                      DeadlineCase{"deadline_passed", {"sleep", "10000"}, milliseconds(-10), true, std::nullopt,
-                                   SIGKILL}),
+    ::testing::Values(
+        DeadlineCase{
+            "still_running", {"sleep", "10000"}, milliseconds(200), true, std::nullopt, SIGKILL},
+        DeadlineCase{"done_in_time", {"sleep", "50"}, milliseconds(20000), false, 0, std::nullopt},
+        DeadlineCase{
+            "deadline_passed", {"sleep", "10000"}, milliseconds(-10), true, std::nullopt, SIGKILL}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ChildProcess, SendSignalReachesTheChild) {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
@@ -26,7 +26,8 @@ Communication communicate_with(const Command& command, std::string_view input = 
 
 TEST(Communicate, FeedsTheInputWhileBothOutputsFill) {
     const std::string input(3 * kMiB, 'i');
-    const Communication run = communicate_with(child_probe({"flood", std::to_string(2 * kMiB)}), input);
+    const Communication run =
+        communicate_with(child_probe({"flood", std::to_string(2 * kMiB)}), input);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status.exit_code(), 0);
     EXPECT_EQ(run.stdout_bytes, std::string(2 * kMiB, 'x') + input);
@@ -41,7 +42,8 @@ TEST(Communicate, EmptyInputIsEndOfInputAtOnce) {
 }
 
 TEST(Communicate, ChildThatClosesItsInputEarlyIsNoFailure) {
-    const Communication run = communicate_with(child_probe({"close-stdin"}), std::string(4 * kMiB, 'i'));
+    const Communication run =
+        communicate_with(child_probe({"close-stdin"}), std::string(4 * kMiB, 'i'));
     EXPECT_EQ(run.status.exit_code(), 0);
     EXPECT_EQ(run.stdout_bytes, "closed");
 }
@@ -60,7 +62,9 @@ class PastTheDeadline : public ::testing::TestWithParam<bool> {};
 // wait; either way the deadline ends it.
 TEST_P(PastTheDeadline, ChildIsKilled) {
     Command command = process_probe({"sleep", "10000"});
-    if (!GetParam()) command.output = command.errors = ChildStream::closed();
+    if (!GetParam()) {
+        command.output = command.errors = ChildStream::closed();
+    }
     ChildProcess child = ChildProcess::spawn(command);
     const auto started = steady_clock::now();
     const Communication run = communicate(child, "input", started + std::chrono::milliseconds(200));
@@ -69,8 +73,9 @@ TEST_P(PastTheDeadline, ChildIsKilled) {
     EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(5));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PastTheDeadline, ::testing::Bool(),
-                         [](const auto& case_info) { return case_info.param ? "outputs_open" : "outputs_closed"; });
+INSTANTIATE_TEST_SUITE_P(Cases, PastTheDeadline, ::testing::Bool(), [](const auto& case_info) {
+    return case_info.param ? "outputs_open" : "outputs_closed";
+});
 
 // Dead, or a zombie nobody reaps in this container, within a few seconds.
 bool ends_soon(const std::string& pid) {
@@ -78,7 +83,9 @@ bool ends_soon(const std::string& pid) {
     while (steady_clock::now() < give_up) {
         std::ifstream stat("/proc/" + pid + "/stat");
         std::string line;
-        if (!std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z") return true;
+        if (!std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z") {
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -88,7 +95,8 @@ TEST(Communicate, DeadlineEndsTheWholeGroupOfAGroupLeaderAndKeepsWhatItWrote) {
     Command command = process_probe({"grandchild"});
     command.own_process_group = true;
     ChildProcess child = ChildProcess::spawn(command);
-    const Communication run = communicate(child, {}, steady_clock::now() + std::chrono::milliseconds(500));
+    const Communication run =
+        communicate(child, {}, steady_clock::now() + std::chrono::milliseconds(500));
     EXPECT_TRUE(run.timed_out);
     EXPECT_EQ(run.status.signal(), SIGKILL);
     ASSERT_TRUE(run.stdout_bytes.ends_with("\n")) << "the grandchild's pid: " << run.stdout_bytes;

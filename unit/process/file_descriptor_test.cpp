@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include <cerrno>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <exception>
-#include <string>
-#include <system_error>
-#include <thread>
+#include <gtest/gtest.h>
 
 #include <vc_process/file_descriptor.hpp>
 #include <vc_process/pipe.hpp>
@@ -18,9 +18,7 @@
 namespace vc_process::testing {
 namespace {
 
-bool is_open(int fd) {
-    return ::fcntl(fd, F_GETFD) >= 0;
-}
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) >= 0; }
 
 bool closes_on_exec(int fd) {
     const int flags = ::fcntl(fd, F_GETFD);
@@ -54,7 +52,9 @@ TEST(FileDescriptor, ReadAvailableTakesWhatIsThereWithoutWaiting) {
     // More than one read's buffer, so a single read would leave some behind.
     const std::string text(100000, 'x');
     std::jthread writer([&] { pipe.write_end.write_all(text); });
-    while (got.size() < 5 + text.size()) pipe.read_end.read_available(got);
+    while (got.size() < 5 + text.size()) {
+        pipe.read_end.read_available(got);
+    }
     writer.join();
     EXPECT_EQ(got, "kept " + text);
     EXPECT_TRUE(pipe.read_end.is_open());
@@ -70,7 +70,9 @@ TEST(FileDescriptor, ReadAvailableTakesWhatIsThereWithoutWaiting) {
 TEST(FileDescriptor, WritesAndReadsEveryByteThroughAPipe) {
     Pipe pipe = Pipe::create();
     std::string text(8 << 20, '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 7 % 251);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char>(i * 7 % 251);
+    }
     std::jthread writer([&] {
         pipe.write_end.write_all(text);
         pipe.write_end.reset();
@@ -96,7 +98,7 @@ TEST(Pipe, BothEndsCloseOnExec) {
 
 // Lowers this process's descriptor limit to what it uses for one scope.
 class NoFreeDescriptors {
-public:
+  public:
     NoFreeDescriptors() {
         ::getrlimit(RLIMIT_NOFILE, &previous_);
         const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -109,7 +111,7 @@ public:
     NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
     ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &previous_); }
 
-private:
+  private:
     rlimit previous_{};
 };
 

@@ -9,11 +9,6 @@
 //   sleep MS      sleeps
 //   allocate MIB  touches that much memory
 //   grandchild    starts "sleep 30000" of itself, prints its pid, then sleeps as long
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,15 +18,24 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
 namespace {
 
 int print_descriptors() {
     DIR* listing = ::opendir("/proc/self/fd");
-    if (listing == nullptr) return 101;
+    if (listing == nullptr) {
+        return 101;
+    }
     std::string numbers;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || std::stoi(std::string(name)) == ::dirfd(listing)) continue;
+        if (name == "." || name == ".." || std::stoi(std::string(name)) == ::dirfd(listing)) {
+            continue;
+        }
         numbers += numbers.empty() ? "" : " ";
         numbers += name;
     }
@@ -43,7 +47,9 @@ int print_descriptors() {
 int open_streams() {
     int bits = 0;
     for (int fd = 0; fd < 3; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0) bits |= 1 << fd;
+        if (::fcntl(fd, F_GETFD) >= 0) {
+            bits |= 1 << fd;
+        }
     }
     return bits;
 }
@@ -51,7 +57,9 @@ int open_streams() {
 void print_signal_lines() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) std::cout << line << '\n';
+        if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:")) {
+            std::cout << line << '\n';
+        }
     }
 }
 
@@ -64,7 +72,9 @@ int start_grandchild(char* self) {
     std::string milliseconds = "30000";
     std::vector<char*> argv{self, mode.data(), milliseconds.data(), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return 101;
+    if (::posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) {
+        return 101;
+    }
     std::cout << pid << std::endl;
     sleep_for(30000);
     return 0;
@@ -73,10 +83,16 @@ int start_grandchild(char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 100;
+    if (argc < 2) {
+        return 100;
+    }
     const std::string_view mode = argv[1];
-    if (mode == "fds") return print_descriptors();
-    if (mode == "streams") return open_streams();
+    if (mode == "fds") {
+        return print_descriptors();
+    }
+    if (mode == "streams") {
+        return open_streams();
+    }
     if (mode == "signals") {
         print_signal_lines();
     } else if (mode == "cwd") {
@@ -85,7 +101,10 @@ int main(int argc, char** argv) {
         std::cout << argv[0];
     } else if (mode == "write" && argc == 4) {
         const std::string_view text = argv[3];
-        if (::write(std::stoi(argv[2]), text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 101;
+        if (::write(std::stoi(argv[2]), text.data(), text.size()) !=
+            static_cast<ssize_t>(text.size())) {
+            return 101;
+        }
     } else if (mode == "sleep" && argc == 3) {
         sleep_for(std::stol(argv[2]));
     } else if (mode == "allocate" && argc == 3) {

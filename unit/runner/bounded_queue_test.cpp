@@ -22,13 +22,17 @@ TEST(BoundedQueue, HandsValuesOutInOrderUntilEmptyAndRefusesWhenFull) {
     EXPECT_EQ(refused, "e") << "a refused value stays with the caller";
     EXPECT_EQ(queue.approximate_size(), 4u);
 
-    for (const char* text : {"a", "b"}) EXPECT_EQ(queue.try_pop(), std::optional<std::string>(text));
+    for (const char* text : {"a", "b"}) {
+        EXPECT_EQ(queue.try_pop(), std::optional<std::string>(text));
+    }
     // The freed slots are used again, wrapping around.
     for (const char* text : {"e", "f"}) {
         std::string value = text;
         ASSERT_TRUE(queue.try_push(value)) << text;
     }
-    for (const char* text : {"c", "d", "e", "f"}) EXPECT_EQ(queue.try_pop(), std::optional<std::string>(text));
+    for (const char* text : {"c", "d", "e", "f"}) {
+        EXPECT_EQ(queue.try_pop(), std::optional<std::string>(text));
+    }
     EXPECT_EQ(queue.try_pop(), std::nullopt);
     EXPECT_EQ(queue.approximate_size(), 0u);
 }
@@ -48,7 +52,9 @@ TEST(BoundedQueue, EveryValueLeavesOnceAndEachProducersInOrder) {
             threads.emplace_back([&queue, producer] {
                 for (int i = 0; i < per_producer; ++i) {
                     int value = producer * per_producer + i;
-                    while (!queue.try_push(value)) std::this_thread::yield();
+                    while (!queue.try_push(value)) {
+                        std::this_thread::yield();
+                    }
                 }
             });
         }
@@ -70,14 +76,17 @@ TEST(BoundedQueue, EveryValueLeavesOnceAndEachProducersInOrder) {
         std::vector<int> last_of(producers, -1);
         for (const int value : mine) {
             const int producer = value / per_producer;
-            EXPECT_GT(value, last_of[static_cast<std::size_t>(producer)]) << "producer " << producer << " out of order";
+            EXPECT_GT(value, last_of[static_cast<std::size_t>(producer)])
+                << "producer " << producer << " out of order";
             last_of[static_cast<std::size_t>(producer)] = value;
         }
         all.insert(all.end(), mine.begin(), mine.end());
     }
     std::sort(all.begin(), all.end());
     ASSERT_EQ(all.size(), static_cast<std::size_t>(producers * per_producer));
-    for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], static_cast<int>(i)) << "lost or doubled";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(all[i], static_cast<int>(i)) << "lost or doubled";
+    }
 }
 
 }  // namespace

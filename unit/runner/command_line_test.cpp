@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{{"--bogus", "--list", "--list"}, "Unrecognized option: 'bogus'"}));
 
 TEST(CommandLine, ValuesFollowAsNextArgumentOrAfterEquals) {
-    const ParsedCommandLine parsed = parse({"--test-threads", "4", "--skip=a", "--skip", "b", "-Zunstable-options"});
+    const ParsedCommandLine parsed =
+        parse({"--test-threads", "4", "--skip=a", "--skip", "b", "-Zunstable-options"});
     EXPECT_EQ(parsed.value("test-threads"), "4");
     EXPECT_EQ(parsed.values("skip"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(parsed.value("Z"), "unstable-options");
@@ -69,7 +70,8 @@ TEST(CommandLine, TheNextArgumentIsTakenAsValueEvenWhenItLooksLikeAnOption) {
 
 TEST(CommandLine, FreeArgumentsAreFiltersInOrder) {
     const ParsedCommandLine parsed = parse({"alpha", "--list", "-", "beta", "--", "--quiet", "-q"});
-    EXPECT_EQ(parsed.free_arguments(), (std::vector<std::string>{"alpha", "-", "beta", "--quiet", "-q"}));
+    EXPECT_EQ(parsed.free_arguments(),
+              (std::vector<std::string>{"alpha", "-", "beta", "--quiet", "-q"}));
     EXPECT_TRUE(parsed.has("list"));
     EXPECT_FALSE(parsed.has("quiet"));
 }

@@ -13,7 +13,9 @@ namespace {
 EnvironmentLookup fixed(std::map<std::string, std::string, std::less<>> variables) {
     return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
         const auto found = variables.find(name);
-        if (found == variables.end()) return std::nullopt;
+        if (found == variables.end()) {
+            return std::nullopt;
+        }
         return found->second;
     };
 }
@@ -49,7 +51,9 @@ TEST(Environment, ThreadCountFromOptionThenVariableThenMachine) {
 
 TEST(Environment, MalformedThreadCountQuotesTheValue) {
     for (const std::string value : {"0", "x", "", "-2"}) {
-        EXPECT_EQ(usage_error([&] { thread_count(RunOptions{}, fixed({{"VCTEST_THREADS", value}})); }),
+        EXPECT_EQ(usage_error([&] {
+                      thread_count(RunOptions{}, fixed({{"VCTEST_THREADS", value}}));
+                  }),
                   "VCTEST_THREADS is `" + value + "`, should be a positive integer.");
     }
 }
@@ -65,7 +69,8 @@ TEST(Environment, CaptureIsOffWithTheFlagOrAnyValueButZero) {
 }
 
 TEST(Environment, ShuffleVariablesNeedTheExperimentalOptions) {
-    const auto environment = fixed({{"VCTEST_SHUFFLE", "1"}, {"VCTEST_SHUFFLE_SEED", "not a number"}});
+    const auto environment =
+        fixed({{"VCTEST_SHUFFLE", "1"}, {"VCTEST_SHUFFLE_SEED", "not a number"}});
     EXPECT_EQ(shuffle_seed(RunOptions{}, environment), std::nullopt);
 }
 
@@ -83,12 +88,15 @@ TEST(Environment, ShuffleSeedFromOptionThenVariableThenClock) {
 }
 
 TEST(Environment, MalformedShuffleSeedQuotesTheValue) {
-    EXPECT_EQ(usage_error([] { shuffle_seed(unstable_options(), fixed({{"VCTEST_SHUFFLE_SEED", "12a"}})); }),
+    EXPECT_EQ(usage_error([] {
+                  shuffle_seed(unstable_options(), fixed({{"VCTEST_SHUFFLE_SEED", "12a"}}));
+              }),
               "VCTEST_SHUFFLE_SEED is `12a`, should be a number.");
 }
 
 TEST(Environment, TimeLimitsOverrideTheirKindOnly) {
-    const TimeLimits limits = time_limits(fixed({{"VCTEST_TIME_INTEGRATION", "10,20"}, {"VCTEST_TIME_UNIT", "1,2"},
+    const TimeLimits limits = time_limits(fixed({{"VCTEST_TIME_INTEGRATION", "10,20"},
+                                                 {"VCTEST_TIME_UNIT", "1,2"},
                                                  {"VCTEST_TIME_DOCTEST", "3,4"}}));
     EXPECT_EQ(limits.integration.critical, std::chrono::milliseconds(20));
     EXPECT_EQ(limits.unit.warn, std::chrono::milliseconds(1));
@@ -97,8 +105,11 @@ TEST(Environment, TimeLimitsOverrideTheirKindOnly) {
 }
 
 TEST(Environment, MalformedTimeLimitQuotesTheValue) {
-    EXPECT_EQ(usage_error([] { time_limits(fixed({{"VCTEST_TIME_DOCTEST", "9,3"}})); }),
-              "VCTEST_TIME_DOCTEST is `9,3`, should be WARN_TIME,CRITICAL_TIME in milliseconds, with WARN_TIME not "
+    EXPECT_EQ(usage_error([] {
+                  time_limits(fixed({{"VCTEST_TIME_DOCTEST", "9,3"}}));
+              }),
+              "VCTEST_TIME_DOCTEST is `9,3`, should be WARN_TIME,CRITICAL_TIME in milliseconds, "
+              "with WARN_TIME not "
               "above CRITICAL_TIME.");
 }
 

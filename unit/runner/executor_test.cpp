@@ -27,7 +27,7 @@ using testing::RecordingReporter;
 // newest), after a number of waits that find nothing, as if their deadline
 // had passed. Logs its starts into the reporter's events.
 class ScriptedLauncher final : public TestLauncher {
-public:
+  public:
     explicit ScriptedLauncher(RecordingReporter& reporter) : reporter_(reporter) {}
 
     struct Outcome {
@@ -42,7 +42,8 @@ public:
     std::vector<std::optional<Clock::time_point>> deadlines;
 
     void start(std::size_t index, const TestDescriptor& test, unsigned thread_number) override {
-        reporter_.events.push_back("start " + std::string(test.name) + " as " + std::to_string(thread_number));
+        reporter_.events.push_back("start " + std::string(test.name) + " as " +
+                                   std::to_string(thread_number));
         running_.push_back(Finished{index, TestResult{}});
         TestResult& result = running_.back().result;
         result.test = &test;
@@ -71,20 +72,24 @@ public:
         }
     }
 
-private:
+  private:
     RecordingReporter& reporter_;
     std::deque<Finished> running_;
 };
 
 std::vector<SelectedTest> selection(const std::vector<TestDescriptor>& tests) {
     std::vector<SelectedTest> selected;
-    for (const TestDescriptor& test : tests) selected.push_back(SelectedTest{&test, test.ignored});
+    for (const TestDescriptor& test : tests) {
+        selected.push_back(SelectedTest{&test, test.ignored});
+    }
     return selected;
 }
 
 std::vector<TestDescriptor> named(std::initializer_list<std::string_view> names) {
     std::vector<TestDescriptor> tests;
-    for (const std::string_view name : names) tests.push_back(fake_test(name));
+    for (const std::string_view name : names) {
+        tests.push_back(fake_test(name));
+    }
     return tests;
 }
 
@@ -98,7 +103,9 @@ struct ScriptedRun {
     }
     std::vector<std::string> finished_names() const {
         std::vector<std::string> names;
-        for (const TestResult& result : reporter.results) names.emplace_back(result.test->name);
+        for (const TestResult& result : reporter.results) {
+            names.emplace_back(result.test->name);
+        }
         return names;
     }
 };
@@ -111,11 +118,12 @@ TEST(Executor, StartsInSelectionOrderAtMostTheThreadCountAtOnce) {
     EXPECT_EQ(run.launcher.most_running, 3u);
     EXPECT_EQ(tally.passed, 7u);
     EXPECT_EQ(run.reporter.events,
-              (std::vector<std::string>{"started a", "start a as 2", "started b", "start b as 3", "started c",
-                                        "start c as 4", "finished a", "started d", "start d as 5", "finished b",
-                                        "started e", "start e as 6", "finished c", "started f", "start f as 7",
-                                        "finished d", "started g", "start g as 8", "finished e", "finished f",
-                                        "finished g"}));
+              (std::vector<std::string>{
+                  "started a",    "start a as 2", "started b",    "start b as 3", "started c",
+                  "start c as 4", "finished a",   "started d",    "start d as 5", "finished b",
+                  "started e",    "start e as 6", "finished c",   "started f",    "start f as 7",
+                  "finished d",   "started g",    "start g as 8", "finished e",   "finished f",
+                  "finished g"}));
 }
 
 TEST(Executor, ReportsResultsInTheOrderTheyFinish) {
@@ -133,8 +141,9 @@ TEST(Executor, IgnoredTestsAreReportedWithoutStarting) {
     tests[0].ignore_message = "needs a network";
     ScriptedRun run;
     const RunTally tally = run.execute(tests);
-    EXPECT_EQ(run.reporter.events, (std::vector<std::string>{"started ignored", "finished ignored", "started runs",
-                                                             "start runs as 2", "finished runs"}));
+    EXPECT_EQ(run.reporter.events,
+              (std::vector<std::string>{"started ignored", "finished ignored", "started runs",
+                                        "start runs as 2", "finished runs"}));
     EXPECT_EQ(run.reporter.results[0].outcome, TestOutcome::ignored);
     EXPECT_EQ(run.reporter.results[0].message, "needs a network");
     EXPECT_FALSE(run.reporter.results[0].exec_time.has_value());
@@ -151,13 +160,15 @@ TEST(Executor, FailFastStartsNothingAfterTheFirstFailure) {
     const RunTally tally = run.execute(tests);
     EXPECT_EQ(run.finished_names(), (std::vector<std::string>{"first", "fails", "second"}))
         << "tests already running when the failure comes in still finish";
-    EXPECT_EQ(std::count(run.reporter.events.begin(), run.reporter.events.end(), "started never"), 0);
+    EXPECT_EQ(std::count(run.reporter.events.begin(), run.reporter.events.end(), "started never"),
+              0);
     EXPECT_EQ(tally.passed, 2u);
     EXPECT_EQ(tally.failed, 1u);
 }
 
 TEST(Executor, EnsureTimeFailsOnlyPassingTestsOverTheCriticalTime) {
-    std::vector<TestDescriptor> tests = named({"slow_unit", "slow_integration", "slow_failure", "quick_unit"});
+    std::vector<TestDescriptor> tests =
+        named({"slow_unit", "slow_integration", "slow_failure", "quick_unit"});
     tests[0].kind = TestKind::unit;
     tests[2].kind = TestKind::unit;
     tests[3].kind = TestKind::unit;
@@ -170,7 +181,9 @@ TEST(Executor, EnsureTimeFailsOnlyPassingTestsOverTheCriticalTime) {
                              {"quick_unit", {TestOutcome::ok, 10ms}}};
     const RunTally tally = run.execute(tests);
     std::vector<TestOutcome> outcomes;
-    for (const TestResult& result : run.reporter.results) outcomes.push_back(result.outcome);
+    for (const TestResult& result : run.reporter.results) {
+        outcomes.push_back(result.outcome);
+    }
     EXPECT_EQ(outcomes, (std::vector<TestOutcome>{TestOutcome::time_limit_exceeded, TestOutcome::ok,
                                                   TestOutcome::failed, TestOutcome::ok}));
     EXPECT_EQ(tally.failed, 2u);
@@ -183,9 +196,10 @@ TEST(Executor, ReportsEachLongRunningTestOnceAndThenWaitsWithoutADeadline) {
     run.launcher.idle_waits = 1;
     const auto tests = named({"a", "b"});
     run.execute(tests);
-    EXPECT_EQ(run.reporter.events,
-              (std::vector<std::string>{"started a", "start a as 2", "started b", "start b as 3", "running long a",
-                                        "running long b", "finished a", "finished b"}));
+    EXPECT_EQ(
+        run.reporter.events,
+        (std::vector<std::string>{"started a", "start a as 2", "started b", "start b as 3",
+                                  "running long a", "running long b", "finished a", "finished b"}));
     ASSERT_EQ(run.launcher.deadlines.size(), 3u);
     EXPECT_TRUE(run.launcher.deadlines[0].has_value());
     EXPECT_FALSE(run.launcher.deadlines[1].has_value()) << "both were reported already";
@@ -209,8 +223,9 @@ TEST(Executor, FlushesWhenTheLauncherIsAboutToSleep) {
     run.reporter.record_flushes = true;
     const auto tests = named({"a", "b"});
     run.execute(tests);
-    EXPECT_EQ(run.reporter.events, (std::vector<std::string>{"started a", "start a as 2", "flush", "finished a",
-                                                             "started b", "start b as 3", "flush", "finished b"}));
+    EXPECT_EQ(run.reporter.events,
+              (std::vector<std::string>{"started a", "start a as 2", "flush", "finished a",
+                                        "started b", "start b as 3", "flush", "finished b"}));
 }
 
 TEST(Executor, WithoutCaptureFlushesBeforeEachTestStarts) {
@@ -219,8 +234,8 @@ TEST(Executor, WithoutCaptureFlushesBeforeEachTestStarts) {
     run.settings.capture = false;
     const auto tests = named({"a"});
     run.execute(tests);
-    EXPECT_EQ(run.reporter.events,
-              (std::vector<std::string>{"started a", "flush", "start a as 2", "flush", "finished a"}));
+    EXPECT_EQ(run.reporter.events, (std::vector<std::string>{"started a", "flush", "start a as 2",
+                                                             "flush", "finished a"}));
 }
 
 struct JudgeCase {
@@ -241,16 +256,23 @@ TEST_P(Judge, WeighsTheBodyAgainstTheExpectedFailure) {
 using Mode = ExpectedFailure::Mode;
 INSTANTIATE_TEST_SUITE_P(
     ExpectedFailures, Judge,
-    ::testing::Values(
-        JudgeCase{{}, std::nullopt, TestOutcome::ok, ""},
-        JudgeCase{{}, "boom", TestOutcome::failed, ""},
-        JudgeCase{{Mode::any}, "boom", TestOutcome::ok, ""},
-        JudgeCase{{Mode::any}, std::nullopt, TestOutcome::failed_with_message, "test did not fail as expected"},
-        JudgeCase{{Mode::with_message, "oo"}, "boom", TestOutcome::ok, ""},
-        JudgeCase{{Mode::with_message, "oo"}, std::nullopt, TestOutcome::failed_with_message,
-                  "test did not fail as expected"},
-        JudgeCase{{Mode::with_message, "bang"}, "boom", TestOutcome::failed_with_message,
-                  "failure message did not contain the expected text\n      message: \"boom\"\n expected text: \"bang\""}));
+    ::testing::Values(JudgeCase{{}, std::nullopt, TestOutcome::ok, ""},
+                      JudgeCase{{}, "boom", TestOutcome::failed, ""},
+                      JudgeCase{{Mode::any}, "boom", TestOutcome::ok, ""},
+                      JudgeCase{{Mode::any},
+                                std::nullopt,
+                                TestOutcome::failed_with_message,
+                                "test did not fail as expected"},
+                      JudgeCase{{Mode::with_message, "oo"}, "boom", TestOutcome::ok, ""},
+                      JudgeCase{{Mode::with_message, "oo"},
+                                std::nullopt,
+                                TestOutcome::failed_with_message,
+                                "test did not fail as expected"},
+                      JudgeCase{{Mode::with_message, "bang"},
+                                "boom",
+                                TestOutcome::failed_with_message,
+                                "failure message did not contain the expected text\n      message: "
+                                "\"boom\"\n expected text: \"bang\""}));
 
 }  // namespace
 }  // namespace vctest

@@ -7,10 +7,12 @@
 namespace vctest::testing {
 
 // A descriptor for a fake test with the given body.
-constexpr TestDescriptor fake_test(std::string_view name, TestBody body = [] {}) {
+constexpr TestDescriptor fake_test(
+    std::string_view name, TestBody body = [] {}) {
     TestDescriptor descriptor;
     descriptor.name = name;
-    descriptor.source = SourcePosition{"unit/runner/fake.cpp", 1, 4, 1, 4 + static_cast<unsigned>(name.size())};
+    descriptor.source =
+        SourcePosition{"unit/runner/fake.cpp", 1, 4, 1, 4 + static_cast<unsigned>(name.size())};
     descriptor.body = body;
     return descriptor;
 }

@@ -34,10 +34,11 @@ std::string mode_name(const ::testing::TestParamInfo<Mode>& info) {
 
 // A directory for one test, removed with its contents when it ends.
 class ScratchDirectory {
-public:
+  public:
     ScratchDirectory() {
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("vctest-unit-" + std::to_string(random()));
+        path_ =
+            std::filesystem::temp_directory_path() / ("vctest-unit-" + std::to_string(random()));
         std::filesystem::create_directory(path_);
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
@@ -48,32 +49,41 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class Launchers : public ::testing::TestWithParam<Mode> {
-protected:
-    RunTally run(std::vector<const TestDescriptor*> tests, bool capture = true) { return run(reporter, tests, capture); }
+  protected:
+    RunTally run(std::vector<const TestDescriptor*> tests, bool capture = true) {
+        return run(reporter, tests, capture);
+    }
 
     RunTally run(RecordingReporter& into, std::vector<const TestDescriptor*> tests, bool capture) {
         std::vector<SelectedTest> selected;
-        for (const TestDescriptor* test : tests) selected.push_back(SelectedTest{test, false});
+        for (const TestDescriptor* test : tests) {
+            selected.push_back(SelectedTest{test, false});
+        }
         settings.capture = capture;
         std::optional<CapturingStreams> capturing;
         std::unique_ptr<TestLauncher> launcher;
         if (GetParam() == Mode::child_processes) {
             launcher = std::make_unique<ProcessLauncher>("unit", capture);
         } else {
-            if (capture) capturing.emplace();
-            launcher = std::make_unique<WorkerPool>(capture, std::max<std::size_t>(settings.threads, 1));
+            if (capture) {
+                capturing.emplace();
+            }
+            launcher =
+                std::make_unique<WorkerPool>(capture, std::max<std::size_t>(settings.threads, 1));
         }
         return execute_tests(selected, settings, *launcher, into);
     }
 
     const TestResult& result_of(const TestDescriptor& test) const {
         for (const TestResult& result : reporter.results) {
-            if (result.test == &test) return result;
+            if (result.test == &test) {
+                return result;
+            }
         }
         throw std::logic_error("no result for " + std::string(test.name));
     }
@@ -93,21 +103,27 @@ struct OutcomeCase {
 };
 
 class Outcomes : public Launchers {
-protected:
+  protected:
     static const std::vector<OutcomeCase>& cases() {
         static const std::vector<OutcomeCase> table{
             {&child_passes, TestOutcome::ok, "", "", ""},
             {&child_fails_check, TestOutcome::failed, "",
              "thread 'child_fails_check' (2) failed at unit/runner/child_registry.cpp:",
-             ":\nthe check's message\nnote: run with `VCTEST_BACKTRACE=1` environment variable to display a backtrace\n"},
-            {&child_throws_runtime_error, TestOutcome::failed, "", "thread 'child_throws_runtime_error' (2) failed:\nboom\n",
-             ""},
-            {&child_throws_int, TestOutcome::failed, "", "thread 'child_throws_int' (2) failed:\nunknown exception\n", ""},
-            {&child_expected_failure_fails, TestOutcome::ok, "", "thread 'child_expected_failure_fails' (2) failed at ",
-             ":\non purpose\nnote: run with `VCTEST_BACKTRACE=1` environment variable to display a backtrace\n"},
+             ":\nthe check's message\nnote: run with `VCTEST_BACKTRACE=1` environment variable to "
+             "display a backtrace\n"},
+            {&child_throws_runtime_error, TestOutcome::failed, "",
+             "thread 'child_throws_runtime_error' (2) failed:\nboom\n", ""},
+            {&child_throws_int, TestOutcome::failed, "",
+             "thread 'child_throws_int' (2) failed:\nunknown exception\n", ""},
+            {&child_expected_failure_fails, TestOutcome::ok, "",
+             "thread 'child_expected_failure_fails' (2) failed at ",
+             ":\non purpose\nnote: run with `VCTEST_BACKTRACE=1` environment variable to display a "
+             "backtrace\n"},
             {&child_expected_message_missing, TestOutcome::failed_with_message,
-             "failure message did not contain the expected text\n      message: \"boom\"\n expected text: \"bang\"",
-             "thread 'child_expected_message_missing' (2) failed at ", ":\nboom\n"
+             "failure message did not contain the expected text\n      message: \"boom\"\n "
+             "expected text: \"bang\"",
+             "thread 'child_expected_message_missing' (2) failed at ",
+             ":\nboom\n"
              "note: run with `VCTEST_BACKTRACE=1` environment variable to display a backtrace\n"},
             {&child_writes_output, TestOutcome::ok, "", "to cout, to cerr, to clog\n", ""},
         };
@@ -123,10 +139,12 @@ TEST_P(Outcomes, EveryOutcomeWithItsMessageAndOutput) {
         const TestResult& result = alone.results[0];
         EXPECT_EQ(result.outcome, expected.outcome) << expected.test->name;
         EXPECT_EQ(result.message, expected.message) << expected.test->name;
-        EXPECT_TRUE(result.captured_output.starts_with(expected.output_start)) << expected.test->name << ":\n"
-                                                                              << result.captured_output;
-        EXPECT_TRUE(result.captured_output.ends_with(expected.output_end)) << expected.test->name << ":\n"
-                                                                          << result.captured_output;
+        EXPECT_TRUE(result.captured_output.starts_with(expected.output_start))
+            << expected.test->name << ":\n"
+            << result.captured_output;
+        EXPECT_TRUE(result.captured_output.ends_with(expected.output_end))
+            << expected.test->name << ":\n"
+            << result.captured_output;
         if (expected.output_start.empty() && expected.output_end.empty()) {
             EXPECT_EQ(result.captured_output, "") << expected.test->name;
         }
@@ -136,20 +154,25 @@ TEST_P(Outcomes, EveryOutcomeWithItsMessageAndOutput) {
 
 TEST_P(Outcomes, StopReportsNumberTheTestsInStartOrder) {
     run({&child_passes, &child_fails_check, &child_throws_runtime_error, &child_throws_int});
-    EXPECT_TRUE(result_of(child_fails_check).captured_output.starts_with("thread 'child_fails_check' (3) failed at "));
+    EXPECT_TRUE(result_of(child_fails_check)
+                    .captured_output.starts_with("thread 'child_fails_check' (3) failed at "));
     EXPECT_EQ(result_of(child_throws_runtime_error).captured_output,
               "thread 'child_throws_runtime_error' (4) failed:\nboom\n");
-    EXPECT_EQ(result_of(child_throws_int).captured_output, "thread 'child_throws_int' (5) failed:\nunknown exception\n");
+    EXPECT_EQ(result_of(child_throws_int).captured_output,
+              "thread 'child_throws_int' (5) failed:\nunknown exception\n");
 }
 
 TEST_P(Outcomes, TestsRunSideBySideUpToTheThreadCount) {
     const ScratchDirectory directory;
     ASSERT_EQ(setenv(std::string(rendezvous_dir_variable).c_str(), directory.path().c_str(), 1), 0);
     settings.threads = 4;
-    const RunTally tally = run({&child_rendezvous_a, &child_rendezvous_b, &child_rendezvous_c, &child_rendezvous_d});
+    const RunTally tally =
+        run({&child_rendezvous_a, &child_rendezvous_b, &child_rendezvous_c, &child_rendezvous_d});
     unsetenv(std::string(rendezvous_dir_variable).c_str());
     EXPECT_EQ(tally.passed, 4u);
-    for (const TestResult& result : reporter.results) EXPECT_EQ(result.captured_output, "") << result.test->name;
+    for (const TestResult& result : reporter.results) {
+        EXPECT_EQ(result.captured_output, "") << result.test->name;
+    }
 }
 
 TEST_P(Outcomes, ALongRunningTestIsReportedOnceBeforeItFinishes) {
@@ -172,11 +195,12 @@ TEST_P(Outcomes, WithoutCaptureOutputGoesStraightThrough) {
     EXPECT_EQ(result_of(child_writes_output).captured_output, "");
     EXPECT_EQ(result_of(child_fails_check).captured_output, "");
     EXPECT_EQ(out, "to cout, ");
-    EXPECT_TRUE(err.starts_with("to cerr, to clog\nthread 'child_fails_check' (3) failed at ")) << err;
+    EXPECT_TRUE(err.starts_with("to cerr, to clog\nthread 'child_fails_check' (3) failed at "))
+        << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, Outcomes, ::testing::Values(Mode::worker_threads, Mode::child_processes),
-                         mode_name);
+INSTANTIATE_TEST_SUITE_P(BothWays, Outcomes,
+                         ::testing::Values(Mode::worker_threads, Mode::child_processes), mode_name);
 
 }  // namespace
 }  // namespace vctest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
 #include <vctest/check.hpp>
 
 #include "fake_tests.hpp"
@@ -35,26 +36,32 @@ std::string listed(std::vector<SelectedTest> tests, ReportFormat format) {
 TEST(ListOutput, PrettyAddsTheCountLine) {
     EXPECT_EQ(listed({{&alpha, false}, {&gamma, true}}, ReportFormat::pretty),
               "alpha: test\ngamma \"quoted\": test\n\n2 tests, 0 benchmarks\n");
-    EXPECT_EQ(listed({{&alpha, false}}, ReportFormat::pretty), "alpha: test\n\n1 test, 0 benchmarks\n");
+    EXPECT_EQ(listed({{&alpha, false}}, ReportFormat::pretty),
+              "alpha: test\n\n1 test, 0 benchmarks\n");
     EXPECT_EQ(listed({}, ReportFormat::pretty), "0 tests, 0 benchmarks\n");
 }
 
 TEST(ListOutput, TerseListsNamesOnly) {
-    EXPECT_EQ(listed({{&alpha, false}, {&gamma, true}}, ReportFormat::terse), "alpha: test\ngamma \"quoted\": test\n");
+    EXPECT_EQ(listed({{&alpha, false}, {&gamma, true}}, ReportFormat::terse),
+              "alpha: test\ngamma \"quoted\": test\n");
     EXPECT_EQ(listed({}, ReportFormat::terse), "");
 }
 
 TEST(ListOutput, JsonDiscoveryEvents) {
-    EXPECT_EQ(listed({{&alpha, false}, {&gamma, true}}, ReportFormat::json),
-              "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"
-              "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"alpha\", \"ignore\": false, "
-              "\"ignore_message\": \"\", \"source_path\": \"unit/runner/fake.cpp\", \"start_line\": 1, "
-              "\"start_col\": 4, \"end_line\": 1, \"end_col\": 9 }\n"
-              "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"gamma \\\"quoted\\\"\", \"ignore\": true, "
-              "\"ignore_message\": \"slow\", \"source_path\": \"unit/runner/fake.cpp\", \"start_line\": 1, "
-              "\"start_col\": 4, \"end_line\": 1, \"end_col\": 18 }\n"
-              "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 2, \"benchmarks\": 0, \"total\": 2, "
-              "\"ignored\": 1 }\n");
+    EXPECT_EQ(
+        listed({{&alpha, false}, {&gamma, true}}, ReportFormat::json),
+        "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"
+        "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"alpha\", \"ignore\": false, "
+        "\"ignore_message\": \"\", \"source_path\": \"unit/runner/fake.cpp\", \"start_line\": 1, "
+        "\"start_col\": 4, \"end_line\": 1, \"end_col\": 9 }\n"
+        "{ \"type\": \"test\", \"event\": \"discovered\", \"name\": \"gamma \\\"quoted\\\"\", "
+        "\"ignore\": true, "
+        "\"ignore_message\": \"slow\", \"source_path\": \"unit/runner/fake.cpp\", \"start_line\": "
+        "1, "
+        "\"start_col\": 4, \"end_line\": 1, \"end_col\": 18 }\n"
+        "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 2, \"benchmarks\": 0, "
+        "\"total\": 2, "
+        "\"ignored\": 1 }\n");
 }
 
 constexpr unsigned positioned_line = __LINE__ + 1;
@@ -64,7 +71,9 @@ TEST(ListOutput, DiscoveryGivesTheNamesPositionInTheSource) {
     std::istringstream lines(listed({{&positioned_test_descriptor, false}}, ReportFormat::json));
     std::string line;
     std::vector<nlohmann::json> events;
-    while (std::getline(lines, line)) events.push_back(nlohmann::json::parse(line));
+    while (std::getline(lines, line)) {
+        events.push_back(nlohmann::json::parse(line));
+    }
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1].at("source_path"), "unit/runner/list_and_stop_report_test.cpp");
     EXPECT_EQ(events[1].at("start_line"), positioned_line);
@@ -76,13 +85,15 @@ TEST(ListOutput, DiscoveryGivesTheNamesPositionInTheSource) {
 TEST(StopReport, NamesTheThreadTheLocationTheMessageAndTheHint) {
     unsetenv("VCTEST_BACKTRACE");
     const TestFailure failure("something broke\nsecond line", std::source_location::current());
-    const std::string expected_head = "thread 'my_test' (7) failed at unit/runner/list_and_stop_report_test.cpp:" +
-                                      std::to_string(failure.where().line()) + ":" +
-                                      std::to_string(failure.where().column()) + ":\n";
-    EXPECT_EQ(stop_report("my_test", 7, failure),
-              expected_head +
-                  "something broke\nsecond line\n"
-                  "note: run with `VCTEST_BACKTRACE=1` environment variable to display a backtrace\n");
+    const std::string expected_head =
+        "thread 'my_test' (7) failed at unit/runner/list_and_stop_report_test.cpp:" +
+        std::to_string(failure.where().line()) + ":" + std::to_string(failure.where().column()) +
+        ":\n";
+    EXPECT_EQ(
+        stop_report("my_test", 7, failure),
+        expected_head +
+            "something broke\nsecond line\n"
+            "note: run with `VCTEST_BACKTRACE=1` environment variable to display a backtrace\n");
 }
 
 TEST(StopReport, WithBacktraceShowsTheTraceInsteadOfTheHint) {

@@ -18,11 +18,13 @@ const TestDescriptor alpha = fake_test("alpha");
 const TestDescriptor beta = fake_test("beta");
 const TestDescriptor gamma = fake_test("gamma");
 
-TestResult result(const TestDescriptor& test, TestOutcome outcome, std::string output = {}, std::string message = {}) {
+TestResult result(const TestDescriptor& test, TestOutcome outcome, std::string output = {},
+                  std::string message = {}) {
     return testing::finished_test(test, outcome, 1234ms, std::move(output), std::move(message));
 }
 
-RunTally tally(std::size_t passed, std::size_t failed, std::size_t ignored, std::size_t filtered_out) {
+RunTally tally(std::size_t passed, std::size_t failed, std::size_t ignored,
+               std::size_t filtered_out) {
     return testing::run_tally(passed, failed, ignored, filtered_out, 2345ms);
 }
 
@@ -40,7 +42,8 @@ TEST(PrettyReporter, ManyThreadsPrintWholeLinesAsTestsFinish) {
               "\nrunning 2 tests\n"
               "test beta ... ok\n"
               "test alpha ... ok\n"
-              "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out; finished in 2.35s\n\n");
+              "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out; "
+              "finished in 2.35s\n\n");
 }
 
 TEST(PrettyReporter, OneThreadStartsTheLineWhenTheTestStarts) {
@@ -85,7 +88,8 @@ TEST(PrettyReporter, FailuresBlockShowsCapturedOutputAndSortedNames) {
               "\nfailures:\n"
               "\n---- gamma stdout ----\ngamma's report\n\n"
               "\nfailures:\n    beta\n    gamma\n"
-              "\ntest result: FAILED. 1 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out; finished in 2.35s\n\n");
+              "\ntest result: FAILED. 1 passed; 2 failed; 0 ignored; 0 measured; 0 filtered out; "
+              "finished in 2.35s\n\n");
 }
 
 TEST(PrettyReporter, ShowOutputAddsTheSuccessesBlock) {
@@ -104,7 +108,8 @@ TEST(PrettyReporter, ShowOutputAddsTheSuccessesBlock) {
               "\nsuccesses:\n"
               "\n---- beta stdout ----\nbeta says hi\n\n"
               "\nsuccesses:\n    alpha\n    beta\n"
-              "\ntest result: ok. 2 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out; finished in 2.35s\n\n");
+              "\ntest result: ok. 2 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out; "
+              "finished in 2.35s\n\n");
 }
 
 TEST(PrettyReporter, OutcomeWordsTimesAndColour) {
@@ -116,7 +121,8 @@ TEST(PrettyReporter, OutcomeWordsTimesAndColour) {
     reporter.test_finished(result(alpha, TestOutcome::ok));
     reporter.test_finished(result(beta, TestOutcome::time_limit_exceeded));
     reporter.test_finished(result(gamma, TestOutcome::ignored, {}, "slow"));
-    reporter.test_finished(result(alpha, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
+    reporter.test_finished(
+        result(alpha, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
     EXPECT_EQ(out.str(),
               "test alpha ... \x1b[32mok\x1b[0m <1.234s>\n"
               "test beta ... \x1b[31mFAILED (time limit exceeded)\x1b[0m <1.234s>\n"
@@ -127,9 +133,11 @@ TEST(PrettyReporter, OutcomeWordsTimesAndColour) {
 TEST(PrettyReporter, FailureWithAMessageShowsItAsANote) {
     std::ostringstream out;
     PrettyReporter reporter(out, ReportStyle{});
-    reporter.test_finished(result(alpha, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
+    reporter.test_finished(
+        result(alpha, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
     reporter.run_finished(tally(0, 1, 0, 0));
-    EXPECT_NE(out.str().find("\nfailures:\n\n---- alpha stdout ----\nnote: test did not fail as expected\n\n"),
+    EXPECT_NE(out.str().find(
+                  "\nfailures:\n\n---- alpha stdout ----\nnote: test did not fail as expected\n\n"),
               std::string::npos)
         << out.str();
 }

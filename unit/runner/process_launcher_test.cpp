@@ -35,13 +35,17 @@ struct ProcessRun {
 
     RunTally execute(std::vector<const TestDescriptor*> tests) {
         std::vector<SelectedTest> selected;
-        for (const TestDescriptor* test : tests) selected.push_back(SelectedTest{test, false});
+        for (const TestDescriptor* test : tests) {
+            selected.push_back(SelectedTest{test, false});
+        }
         ProcessLauncher launcher("unit", true);
         return execute_tests(selected, settings, launcher, reporter);
     }
     const TestResult& result_of(const TestDescriptor& test) const {
         for (const TestResult& result : reporter.results) {
-            if (result.test == &test) return result;
+            if (result.test == &test) {
+                return result;
+            }
         }
         throw std::logic_error("no result for " + std::string(test.name));
     }
@@ -63,7 +67,9 @@ TEST(ProcessLauncher, ACrashOrEarlyExitFailsThatTestAloneAndTheRunGoesOn) {
     ProcessRun run;
     run.settings.threads = 2;
     std::vector<const TestDescriptor*> tests;
-    for (const EndCase& end : cases) tests.push_back(end.test);
+    for (const EndCase& end : cases) {
+        tests.push_back(end.test);
+    }
     tests.push_back(&child_passes);
     const RunTally tally = run.execute(tests);
 
@@ -72,7 +78,8 @@ TEST(ProcessLauncher, ACrashOrEarlyExitFailsThatTestAloneAndTheRunGoesOn) {
         EXPECT_EQ(result.outcome, TestOutcome::failed_with_message) << end.test->name;
         EXPECT_EQ(result.message, end.message) << end.test->name;
         EXPECT_EQ(result.captured_output, end.output) << end.test->name;
-        EXPECT_GT(result.exec_time.value(), 0ns) << end.test->name << ": timed on the runner's clock";
+        EXPECT_GT(result.exec_time.value(), 0ns)
+            << end.test->name << ": timed on the runner's clock";
     }
     EXPECT_EQ(run.result_of(child_passes).outcome, TestOutcome::ok);
     EXPECT_EQ(tally.failed, cases.size());
@@ -121,7 +128,9 @@ DirectRun run_child_directly(std::vector<std::string> variables, bool result_fd_
     vc_process::Command command{.executable = "/proc/self/exe", .program_name = "unit"};
     command.environment = std::move(variables);
     command.errors = vc_process::ChildStream::pipe();
-    if (result_fd_open) command.passed_descriptors.push_back({result_pipe.write_end.get(), child_result_fd});
+    if (result_fd_open) {
+        command.passed_descriptors.push_back({result_pipe.write_end.get(), child_result_fd});
+    }
     vc_process::ChildProcess child = vc_process::ChildProcess::spawn(command);
     result_pipe.write_end.reset();
     DirectRun run{};
@@ -146,13 +155,24 @@ TEST(ChildTest, RunsOnlyATestItWasProperlyAskedFor) {
          {"VCTEST_PROCESS_TEST_NAME=child_passes", "VCTEST_PROCESS_TEST_THREAD=2"},
          false,
          101,
-         "error: VCTEST_PROCESS_TEST_NAME is set, but descriptor 3 is not open: the variable is for the runner's "
+         "error: VCTEST_PROCESS_TEST_NAME is set, but descriptor 3 is not open: the variable is "
+         "for the runner's "
          "own test processes\n"},
-        {"no thread number", {"VCTEST_PROCESS_TEST_NAME=child_passes"}, true, 101,
+        {"no thread number",
+         {"VCTEST_PROCESS_TEST_NAME=child_passes"},
+         true,
+         101,
          "error: VCTEST_PROCESS_TEST_THREAD is ``, should be a thread number\n"},
-        {"unknown test", {"VCTEST_PROCESS_TEST_NAME=no_such_test", "VCTEST_PROCESS_TEST_THREAD=2"}, true, 101,
+        {"unknown test",
+         {"VCTEST_PROCESS_TEST_NAME=no_such_test", "VCTEST_PROCESS_TEST_THREAD=2"},
+         true,
+         101,
          "error: no test named `no_such_test` in this executable\n"},
-        {"asked properly", {"VCTEST_PROCESS_TEST_NAME=child_passes", "VCTEST_PROCESS_TEST_THREAD=2"}, true, 0, ""},
+        {"asked properly",
+         {"VCTEST_PROCESS_TEST_NAME=child_passes", "VCTEST_PROCESS_TEST_THREAD=2"},
+         true,
+         0,
+         ""},
     };
     for (const DirectCase& direct : cases) {
         const DirectRun run = run_child_directly(direct.variables, direct.result_fd_open);

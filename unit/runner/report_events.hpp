@@ -17,7 +17,9 @@ inline TestResult finished_test(const TestDescriptor& test, TestOutcome outcome,
     finished.outcome = outcome;
     finished.captured_output = std::move(output);
     finished.message = std::move(message);
-    if (outcome != TestOutcome::ignored) finished.exec_time = exec_time;
+    if (outcome != TestOutcome::ignored) {
+        finished.exec_time = exec_time;
+    }
     return finished;
 }
 

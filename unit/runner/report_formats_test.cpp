@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_tests.hpp"
-#include "report_events.hpp"
 #include "json_reporter.hpp"
 #include "junit_reporter.hpp"
 #include "logfile_writer.hpp"
+#include "report_events.hpp"
 #include "terse_reporter.hpp"
 
 namespace vctest {
@@ -23,7 +23,8 @@ const TestDescriptor alpha = fake_test("alpha");
 const TestDescriptor beta = fake_test("beta");
 const TestDescriptor gamma = fake_test("gamma");
 
-TestResult result(const TestDescriptor& test, TestOutcome outcome, std::string output = {}, std::string message = {}) {
+TestResult result(const TestDescriptor& test, TestOutcome outcome, std::string output = {},
+                  std::string message = {}) {
     return testing::finished_test(test, outcome, 1500ms, std::move(output), std::move(message));
 }
 
@@ -35,18 +36,20 @@ TEST(TerseReporter, OneCharacterPerResultAndProgressAfterEvery88) {
     std::ostringstream out;
     TerseReporter reporter(out, ReportStyle{});
     reporter.run_started(RunStart{90, std::nullopt});
-    for (int i = 0; i < 87; ++i) reporter.test_finished(result(alpha, TestOutcome::ok));
+    for (int i = 0; i < 87; ++i) {
+        reporter.test_finished(result(alpha, TestOutcome::ok));
+    }
     reporter.test_finished(result(beta, TestOutcome::failed, "beta's report\n"));
     reporter.test_finished(result(gamma, TestOutcome::ignored));
     reporter.test_finished(result(alpha, TestOutcome::time_limit_exceeded));
     reporter.run_finished(tally(87, 2, 1));
-    EXPECT_EQ(out.str(),
-              "\nrunning 90 tests\n" + std::string(87, '.') + "F 88/90\n" +
-                  "iF"
-                  "\nfailures:\n"
-                  "\n---- beta stdout ----\nbeta's report\n\n"
-                  "\nfailures:\n    alpha\n    beta\n"
-                  "\ntest result: FAILED. 87 passed; 2 failed; 1 ignored; 0 measured; 3 filtered out; finished in 0.25s\n\n");
+    EXPECT_EQ(out.str(), "\nrunning 90 tests\n" + std::string(87, '.') + "F 88/90\n" +
+                             "iF"
+                             "\nfailures:\n"
+                             "\n---- beta stdout ----\nbeta's report\n\n"
+                             "\nfailures:\n    alpha\n    beta\n"
+                             "\ntest result: FAILED. 87 passed; 2 failed; 1 ignored; 0 measured; 3 "
+                             "filtered out; finished in 0.25s\n\n");
 }
 
 TEST(TerseReporter, ColoursTheCharacters) {
@@ -86,9 +89,12 @@ TEST(JsonReporter, EventsWithExactSpacing) {
               "{ \"type\": \"test\", \"name\": \"alpha\", \"event\": \"ok\" }\n"
               "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"beta\" }\n"
               "{ \"type\": \"test\", \"event\": \"timeout\", \"name\": \"beta\" }\n"
-              "{ \"type\": \"test\", \"name\": \"beta\", \"event\": \"failed\", \"stdout\": \"line \\\"one\\\"\\n\\ttab\\\\\" }\n"
-              "{ \"type\": \"test\", \"name\": \"gamma\", \"event\": \"ignored\", \"message\": \"not today\" }\n"
-              "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 1, \"ignored\": 1, "
+              "{ \"type\": \"test\", \"name\": \"beta\", \"event\": \"failed\", \"stdout\": \"line "
+              "\\\"one\\\"\\n\\ttab\\\\\" }\n"
+              "{ \"type\": \"test\", \"name\": \"gamma\", \"event\": \"ignored\", \"message\": "
+              "\"not today\" }\n"
+              "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 1, "
+              "\"ignored\": 1, "
               "\"measured\": 0, \"filtered_out\": 3, \"exec_time\": 0.25 }\n");
 }
 
@@ -100,15 +106,19 @@ TEST(JsonReporter, TimesShownOutputMessagesAndReasons) {
     JsonReporter reporter(out, style);
     reporter.run_started(RunStart{2, 12345});
     reporter.test_finished(result(alpha, TestOutcome::ok, "shown\n"));
-    reporter.test_finished(result(beta, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
+    reporter.test_finished(
+        result(beta, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
     reporter.test_finished(result(gamma, TestOutcome::time_limit_exceeded, "slow\n"));
-    EXPECT_EQ(out.str(),
-              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2, \"shuffle_seed\": 12345 }\n"
-              "{ \"type\": \"test\", \"name\": \"alpha\", \"event\": \"ok\", \"exec_time\": 1.5, \"stdout\": \"shown\\n\" }\n"
-              "{ \"type\": \"test\", \"name\": \"beta\", \"event\": \"failed\", \"exec_time\": 1.5, "
-              "\"message\": \"test did not fail as expected\" }\n"
-              "{ \"type\": \"test\", \"name\": \"gamma\", \"event\": \"failed\", \"exec_time\": 1.5, "
-              "\"stdout\": \"slow\\n\", \"reason\": \"time limit exceeded\" }\n");
+    EXPECT_EQ(
+        out.str(),
+        "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 2, \"shuffle_seed\": 12345 "
+        "}\n"
+        "{ \"type\": \"test\", \"name\": \"alpha\", \"event\": \"ok\", \"exec_time\": 1.5, "
+        "\"stdout\": \"shown\\n\" }\n"
+        "{ \"type\": \"test\", \"name\": \"beta\", \"event\": \"failed\", \"exec_time\": 1.5, "
+        "\"message\": \"test did not fail as expected\" }\n"
+        "{ \"type\": \"test\", \"name\": \"gamma\", \"event\": \"failed\", \"exec_time\": 1.5, "
+        "\"stdout\": \"slow\\n\", \"reason\": \"time limit exceeded\" }\n");
 }
 
 TEST(JsonReporter, EveryLineParsesBackToTheCapturedText) {
@@ -128,19 +138,24 @@ TEST(JunitReporter, OneLineDocumentWithCasesFailuresAndOutput) {
     reporter.test_finished(result(alpha, TestOutcome::ok, "passed output is hidden"));
     reporter.test_finished(result(beta, TestOutcome::failed, "a\nb]]>c<?d\n"));
     reporter.test_finished(result(gamma, TestOutcome::ignored));
-    reporter.test_finished(result(alpha, TestOutcome::failed_with_message, {}, "did \"not\" <fail>"));
+    reporter.test_finished(
+        result(alpha, TestOutcome::failed_with_message, {}, "did \"not\" <fail>"));
     reporter.test_finished(result(beta, TestOutcome::time_limit_exceeded));
     reporter.run_finished(tally(1, 3, 1));
-    EXPECT_EQ(out.str(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>"
-              "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"3\" tests=\"5\" skipped=\"1\">"
-              "<testcase classname=\"integration\" name=\"alpha\" time=\"1.5\"/>"
-              "<testcase classname=\"integration\" name=\"beta\" time=\"1.5\"><failure type=\"assert\"/>"
-              "<system-out><![CDATA[a]]>&#xA;<![CDATA[b]]]]><![CDATA[>c<]]><![CDATA[?d]]>&#xA;</system-out></testcase>"
-              "<testcase classname=\"integration\" name=\"alpha\" time=\"1.5\">"
-              "<failure type=\"assert\" message=\"did &quot;not&quot; &lt;fail&gt;\"/></testcase>"
-              "<testcase classname=\"integration\" name=\"beta\" time=\"1.5\"><failure type=\"timeout\"/></testcase>"
-              "<system-out/><system-err/></testsuite></testsuites>\n");
+    EXPECT_EQ(
+        out.str(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>"
+        "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"3\" "
+        "tests=\"5\" skipped=\"1\">"
+        "<testcase classname=\"integration\" name=\"alpha\" time=\"1.5\"/>"
+        "<testcase classname=\"integration\" name=\"beta\" time=\"1.5\"><failure type=\"assert\"/>"
+        "<system-out><![CDATA[a]]>&#xA;<![CDATA[b]]]]><![CDATA[>c<]]><![CDATA[?d]]>&#xA;</"
+        "system-out></testcase>"
+        "<testcase classname=\"integration\" name=\"alpha\" time=\"1.5\">"
+        "<failure type=\"assert\" message=\"did &quot;not&quot; &lt;fail&gt;\"/></testcase>"
+        "<testcase classname=\"integration\" name=\"beta\" time=\"1.5\"><failure "
+        "type=\"timeout\"/></testcase>"
+        "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 TEST(JunitReporter, ShowOutputKeepsPassedOutput) {
@@ -166,7 +181,8 @@ TEST(LogfileWriter, OneLinePerFinishedTest) {
     writer.test_started(alpha);
     writer.test_finished(result(alpha, TestOutcome::ok));
     writer.test_finished(result(beta, TestOutcome::failed, "output is not logged"));
-    writer.test_finished(result(gamma, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
+    writer.test_finished(
+        result(gamma, TestOutcome::failed_with_message, {}, "test did not fail as expected"));
     writer.test_finished(result(alpha, TestOutcome::ignored));
     writer.test_finished(result(beta, TestOutcome::ignored, {}, "slow"));
     writer.test_finished(result(gamma, TestOutcome::time_limit_exceeded));

@@ -37,7 +37,9 @@ const std::array<const TestDescriptor*, 5> registry{&sentinel, &alpha, &zeta, &b
 
 std::vector<std::string> names(const std::vector<SelectedTest>& selected) {
     std::vector<std::string> out;
-    for (const SelectedTest& test : selected) out.emplace_back(std::string(test.test->name) + (test.ignored ? "(i)" : ""));
+    for (const SelectedTest& test : selected) {
+        out.emplace_back(std::string(test.test->name) + (test.ignored ? "(i)" : ""));
+    }
     return out;
 }
 
@@ -53,7 +55,8 @@ TEST_P(Selection, KeepsExactlyTheExpectedTestsInNameOrder) {
     EXPECT_EQ(names(select_tests(registry, GetParam().rules)), GetParam().expected);
 }
 
-SelectionRules with(std::vector<std::string> filters, std::vector<std::string> skip = {}, bool exact = false) {
+SelectionRules with(std::vector<std::string> filters, std::vector<std::string> skip = {},
+                    bool exact = false) {
     SelectionRules rules;
     rules.filters = std::move(filters);
     rules.skip = std::move(skip);
@@ -82,24 +85,36 @@ SelectionRules benchmarks_only() {
 INSTANTIATE_TEST_SUITE_P(
     Rules, Selection,
     ::testing::Values(
-        SelectionCase{"all", {}, {"alpha_sentinel", "beta", "gamma_sentinel(i)", "sentinel", "zeta"}},
-        SelectionCase{"substring", with({"sentinel"}), {"alpha_sentinel", "gamma_sentinel(i)", "sentinel"}},
+        SelectionCase{
+            "all", {}, {"alpha_sentinel", "beta", "gamma_sentinel(i)", "sentinel", "zeta"}},
+        SelectionCase{
+            "substring", with({"sentinel"}), {"alpha_sentinel", "gamma_sentinel(i)", "sentinel"}},
         SelectionCase{"exact", with({"sentinel"}, {}, true), {"sentinel"}},
         SelectionCase{"exact_partial_matches_nothing", with({"sent"}, {}, true), {}},
         SelectionCase{"any_of_several", with({"beta", "zeta"}), {"beta", "zeta"}},
         SelectionCase{"no_match", with({"nothing"}), {}},
         SelectionCase{"skip", with({}, {"sentinel"}), {"beta", "zeta"}},
-        SelectionCase{"skip_several", with({}, {"alpha", "eta"}), {"gamma_sentinel(i)", "sentinel"}},
-        SelectionCase{"skip_exact", with({}, {"sentinel"}, true), {"alpha_sentinel", "beta", "gamma_sentinel(i)", "zeta"}},
-        SelectionCase{"filter_then_skip", with({"sentinel"}, {"alpha"}), {"gamma_sentinel(i)", "sentinel"}},
-        SelectionCase{"include_ignored", with_ignored(IgnoredTests::include),
+        SelectionCase{
+            "skip_several", with({}, {"alpha", "eta"}), {"gamma_sentinel(i)", "sentinel"}},
+        SelectionCase{"skip_exact",
+                      with({}, {"sentinel"}, true),
+                      {"alpha_sentinel", "beta", "gamma_sentinel(i)", "zeta"}},
+        SelectionCase{
+            "filter_then_skip", with({"sentinel"}, {"alpha"}), {"gamma_sentinel(i)", "sentinel"}},
+        SelectionCase{"include_ignored",
+                      with_ignored(IgnoredTests::include),
                       {"alpha_sentinel", "beta", "gamma_sentinel", "sentinel", "zeta"}},
         SelectionCase{"only_ignored", with_ignored(IgnoredTests::only), {"gamma_sentinel"}},
-        SelectionCase{"exclude_expected_failures", excluding_expected_failures(),
+        SelectionCase{"exclude_expected_failures",
+                      excluding_expected_failures(),
                       {"alpha_sentinel", "beta", "gamma_sentinel(i)", "sentinel"}},
-        SelectionCase{"benchmarks_only", benchmarks_only(),
-                      {"alpha_sentinel(i)", "beta(i)", "gamma_sentinel(i)", "sentinel(i)", "zeta(i)"}}),
-    [](const ::testing::TestParamInfo<SelectionCase>& param_info) { return param_info.param.label; });
+        SelectionCase{
+            "benchmarks_only",
+            benchmarks_only(),
+            {"alpha_sentinel(i)", "beta(i)", "gamma_sentinel(i)", "sentinel(i)", "zeta(i)"}}),
+    [](const ::testing::TestParamInfo<SelectionCase>& param_info) {
+        return param_info.param.label;
+    });
 
 TEST(Shuffle, ASeedGivesTheSameOrderEveryTime) {
     SelectionRules rules;

@@ -24,16 +24,20 @@ struct TextCase {
 };
 
 class JsonEscape : public ::testing::TestWithParam<TextCase> {};
-TEST_P(JsonEscape, EscapesExactly) { EXPECT_EQ(json_escape(GetParam().input), GetParam().expected); }
+TEST_P(JsonEscape, EscapesExactly) {
+    EXPECT_EQ(json_escape(GetParam().input), GetParam().expected);
+}
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonEscape,
     ::testing::Values(TextCase{"plain", "plain"}, TextCase{"\"", "\\\""}, TextCase{"\\", "\\\\"},
-                      TextCase{"\b\t\n\f\r", "\\b\\t\\n\\f\\r"}, TextCase{std::string(1, '\0'), "\\u0000"},
-                      TextCase{"\x1b[0m", "\\u001b[0m"}, TextCase{"\x7f", "\\u007f"},
-                      TextCase{"\xC3\xA9 / <>", "\xC3\xA9 / <>"}));
+                      TextCase{"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
+                      TextCase{std::string(1, '\0'), "\\u0000"}, TextCase{"\x1b[0m", "\\u001b[0m"},
+                      TextCase{"\x7f", "\\u007f"}, TextCase{"\xC3\xA9 / <>", "\xC3\xA9 / <>"}));
 
 class Cdata : public ::testing::TestWithParam<TextCase> {};
-TEST_P(Cdata, SplitsSectionsAndDropsEmptyOnes) { EXPECT_EQ(cdata_sections(GetParam().input), GetParam().expected); }
+TEST_P(Cdata, SplitsSectionsAndDropsEmptyOnes) {
+    EXPECT_EQ(cdata_sections(GetParam().input), GetParam().expected);
+}
 INSTANTIATE_TEST_SUITE_P(
     Texts, Cdata,
     ::testing::Values(TextCase{"", ""}, TextCase{"abc", "<![CDATA[abc]]>"},
@@ -57,15 +61,15 @@ const std::string replacement = "\xEF\xBF\xBD";
 INSTANTIATE_TEST_SUITE_P(
     Bytes, LossyDecoding,
     ::testing::Values(TextCase{"ascii", "ascii"}, TextCase{"\xC3\xA9", "\xC3\xA9"},
-                      TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, TextCase{"\xff", replacement},
-                      TextCase{"a\x80z", "a" + replacement + "z"},
+                      TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                      TextCase{"\xff", replacement}, TextCase{"a\x80z", "a" + replacement + "z"},
                       // A truncated three-byte sequence is one maximal subpart.
-                      TextCase{"\xE2\x82z", replacement + "z"},
-                      TextCase{"\xE2\x82", replacement},
+                      TextCase{"\xE2\x82z", replacement + "z"}, TextCase{"\xE2\x82", replacement},
                       // Overlong and surrogate leads stop after the lead.
                       TextCase{"\xC0\xAF", replacement + replacement},
                       TextCase{"\xED\xA0\x80", replacement + replacement + replacement},
-                      TextCase{"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement}));
+                      TextCase{"\xF4\x90\x80\x80",
+                               replacement + replacement + replacement + replacement}));
 
 struct NumberCase {
     std::string text;
@@ -82,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, UnsignedNumbers,
     ::testing::Values(NumberCase{"0", 0, ""}, NumberCase{"42", 42, ""},
                       NumberCase{"18446744073709551615", 18446744073709551615ULL, ""},
-                      NumberCase{"18446744073709551616", std::nullopt, "number too large to fit in target type"},
+                      NumberCase{"18446744073709551616", std::nullopt,
+                                 "number too large to fit in target type"},
                       NumberCase{"", std::nullopt, "cannot parse integer from empty string"},
                       NumberCase{"-1", std::nullopt, "invalid digit found in string"},
                       NumberCase{"1 ", std::nullopt, "invalid digit found in string"},
@@ -94,7 +99,8 @@ TEST(TimeThresholds, ParseWarnAndCritical) {
     EXPECT_EQ(parsed->warn, 10ms);
     EXPECT_EQ(parsed->critical, 20ms);
     EXPECT_TRUE(parse_time_threshold("20,20"));
-    for (const std::string_view bad : {"", "10", "20,10", "a,b", "10,", ",10", "10,20,30", " 10,20"}) {
+    for (const std::string_view bad :
+         {"", "10", "20,10", "a,b", "10,", ",10", "10,20,30", " 10,20"}) {
         EXPECT_FALSE(parse_time_threshold(bad)) << bad;
     }
 }
@@ -127,7 +133,8 @@ struct ColourCase {
 };
 class ColourDecision : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(ColourDecision, FollowsTheChoiceAndTheTerminal) {
-    EXPECT_EQ(colour_enabled(GetParam().choice, GetParam().capture, GetParam().terminal), GetParam().expected);
+    EXPECT_EQ(colour_enabled(GetParam().choice, GetParam().capture, GetParam().terminal),
+              GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Choices, ColourDecision,
@@ -156,7 +163,9 @@ TEST(SplitMix64, ProducesTheReferenceSequence) {
 TEST(SplitMix64, BelowStaysInRange) {
     SplitMix64 random(99);
     for (std::uint64_t bound : {1ULL, 2ULL, 3ULL, 7ULL, 1000ULL}) {
-        for (int i = 0; i < 100; ++i) EXPECT_LT(random.below(bound), bound);
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_LT(random.below(bound), bound);
+        }
     }
 }
 

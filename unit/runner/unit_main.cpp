@@ -7,7 +7,9 @@
 #include "child_test.hpp"
 
 int main(int argc, char** argv) {
-    if (const auto status = vctest::run_requested_child_test(vctest::testing::child_registry())) return *status;
+    if (const auto status = vctest::run_requested_child_test(vctest::testing::child_registry())) {
+        return *status;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

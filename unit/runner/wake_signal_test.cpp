@@ -21,20 +21,30 @@ TEST(WakeSignal, NoWakeUpIsLostBetweenSpinningAndSleeping) {
         std::uint64_t seen = 0;
         for (int round = 0; round < rounds; ++round) {
             auto next = to_worker.spin_past(seen);
-            if (!next) next = to_worker.sleep_past(seen, WakeSignal::Clock::now() + 10s);
-            if (!next) return;
+            if (!next) {
+                next = to_worker.sleep_past(seen, WakeSignal::Clock::now() + 10s);
+            }
+            if (!next) {
+                return;
+            }
             seen = *next;
-            if (round % 50 == 0) std::this_thread::sleep_for(100us);
+            if (round % 50 == 0) {
+                std::this_thread::sleep_for(100us);
+            }
             to_main.advance();
         }
     });
     std::uint64_t seen = 0;
     int completed = 0;
     for (int round = 0; round < rounds; ++round) {
-        if (round % 70 == 0) std::this_thread::sleep_for(100us);
+        if (round % 70 == 0) {
+            std::this_thread::sleep_for(100us);
+        }
         to_worker.advance();
         auto next = round % 2 == 0 ? to_main.spin_past(seen) : std::nullopt;
-        if (!next) next = to_main.sleep_past(seen, WakeSignal::Clock::now() + 10s);
+        if (!next) {
+            next = to_main.sleep_past(seen, WakeSignal::Clock::now() + 10s);
+        }
         ASSERT_TRUE(next.has_value()) << "round " << round << " was never answered";
         seen = *next;
         ++completed;

@@ -33,11 +33,14 @@ using testing::RecordingReporter;
 
 std::vector<SelectedTest> run_all(std::span<const TestDescriptor> tests) {
     std::vector<SelectedTest> selected;
-    for (const TestDescriptor& test : tests) selected.push_back(SelectedTest{&test, false});
+    for (const TestDescriptor& test : tests) {
+        selected.push_back(SelectedTest{&test, false});
+    }
     return selected;
 }
 
-RunTally run_on_workers(std::span<const TestDescriptor> tests, std::size_t threads, RecordingReporter& reporter) {
+RunTally run_on_workers(std::span<const TestDescriptor> tests, std::size_t threads,
+                        RecordingReporter& reporter) {
     ExecutionSettings settings;
     settings.threads = threads;
     const CapturingStreams capturing;
@@ -51,7 +54,9 @@ template <char Letter>
 void write_letters() {
     ++writers_inside;
     const auto until = std::chrono::steady_clock::now() + 2s;
-    while (writers_inside.load() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    while (writers_inside.load() < 4 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
     for (int i = 0; i < 200; ++i) {
         std::cout << Letter;
         std::cerr << Letter << std::flush;
@@ -60,14 +65,16 @@ void write_letters() {
 
 TEST(WorkerPool, ParallelTestsCaptureOnlyTheirOwnOutput) {
     writers_inside = 0;
-    const std::array tests{fake_test("writer_a", &write_letters<'a'>), fake_test("writer_b", &write_letters<'b'>),
-                           fake_test("writer_c", &write_letters<'c'>), fake_test("writer_d", &write_letters<'d'>)};
+    const std::array tests{
+        fake_test("writer_a", &write_letters<'a'>), fake_test("writer_b", &write_letters<'b'>),
+        fake_test("writer_c", &write_letters<'c'>), fake_test("writer_d", &write_letters<'d'>)};
     RecordingReporter reporter;
     run_on_workers(tests, 4, reporter);
     ASSERT_EQ(reporter.results.size(), 4u);
     EXPECT_EQ(writers_inside.load(), 4);
     for (const TestResult& result : reporter.results) {
-        EXPECT_EQ(result.captured_output, std::string(400, result.test->name.back())) << result.test->name;
+        EXPECT_EQ(result.captured_output, std::string(400, result.test->name.back()))
+            << result.test->name;
     }
 }
 
@@ -88,9 +95,7 @@ TEST(WorkerPool, WorkerThreadsAreNamedAfterTheirTestTruncatedTo15Bytes) {
 // A body may rename its own thread; the next test on that thread still
 // carries its own name, also when it shares the first 15 bytes with the last.
 std::vector<std::string> names_seen;
-void renames_its_thread() {
-    pthread_setname_np(pthread_self(), "renamed-by-test");
-}
+void renames_its_thread() { pthread_setname_np(pthread_self(), "renamed-by-test"); }
 void records_names() {
     std::array<char, 16> name{};
     pthread_getname_np(pthread_self(), name.data(), name.size());
@@ -105,7 +110,8 @@ TEST(WorkerPool, EveryTestStartsUnderItsOwnNameWhateverTheLastTestDid) {
                            fake_test("other_name", &records_names)};
     RecordingReporter reporter;
     run_on_workers(tests, 1, reporter);
-    EXPECT_EQ(names_seen, (std::vector<std::string>{"shared_prefix_1", "shared_prefix_1", "other_name"}));
+    EXPECT_EQ(names_seen,
+              (std::vector<std::string>{"shared_prefix_1", "shared_prefix_1", "other_name"}));
 }
 
 std::mutex threads_mutex;
@@ -123,7 +129,8 @@ TEST(WorkerPool, NeverUsesMoreThreadsThanTestsAtOnce) {
     EXPECT_EQ(tally.passed, 300u);
     EXPECT_GE(threads_seen.size(), 1u);
     EXPECT_LE(threads_seen.size(), 3u);
-    EXPECT_FALSE(threads_seen.contains(std::this_thread::get_id())) << "tests run on worker threads";
+    EXPECT_FALSE(threads_seen.contains(std::this_thread::get_id()))
+        << "tests run on worker threads";
 }
 
 // Thousands of tests that return at once, more than the queues hold, with
@@ -139,7 +146,9 @@ TEST(WorkerPool, AStreamOfQuickTestsReportsEachTestOnce) {
     EXPECT_EQ(tally.passed, tests.size());
     EXPECT_EQ(quick_runs.load(), 5000);
     std::set<const TestDescriptor*> reported;
-    for (const TestResult& result : reporter.results) reported.insert(result.test);
+    for (const TestResult& result : reporter.results) {
+        reported.insert(result.test);
+    }
     EXPECT_EQ(reporter.results.size(), tests.size());
     EXPECT_EQ(reported.size(), tests.size()) << "a result was lost or reported twice";
 }

@@ -1,13 +1,13 @@
 #include "vesk/changelog.hpp"
 
-#include "support/files.hpp"
-#include "support/temp_dir.hpp"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk {
 namespace {
@@ -23,8 +23,8 @@ std::vector<Heading> headings(std::string_view text) {
 }
 
 const std::vector<Heading> kSixEntryHeadings{{"1.10.10", "2026-05-16"}, {"1.10.9", "2026-05-15"},
-                                             {"1.10.8", "2026-05-14"}, {"1.10.7", "2026-05-13"},
-                                             {"1.10.6", "2026-05-12"}, {"1.10.5", "2026-05-11"}};
+                                             {"1.10.8", "2026-05-14"},  {"1.10.7", "2026-05-13"},
+                                             {"1.10.6", "2026-05-12"},  {"1.10.5", "2026-05-11"}};
 
 TEST(ParseChangelog, FindsTheSixReleasesInFileOrder) {
     EXPECT_EQ(headings(testing::kSixEntryChangelog), kSixEntryHeadings);
@@ -39,7 +39,8 @@ TEST(ParseChangelog, ReadsCrlfLinesLikeLfLines) {
 }
 
 TEST(ParseChangelog, ReadsAHeadingOnALastLineWithoutLineEnd) {
-    EXPECT_EQ(headings("# Changelog\n\n## [2.0.0] - 2026-01-02"), (std::vector<Heading>{{"2.0.0", "2026-01-02"}}));
+    EXPECT_EQ(headings("# Changelog\n\n## [2.0.0] - 2026-01-02"),
+              (std::vector<Heading>{{"2.0.0", "2026-01-02"}}));
 }
 
 class OddHeading : public ::testing::TestWithParam<std::string> {};
@@ -48,17 +49,16 @@ TEST_P(OddHeading, IsNotARelease) {
     EXPECT_TRUE(parse_changelog(GetParam()).empty()) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OddHeading,
-                         ::testing::Values("## [Unreleased]", "## [Unreleased] - 2026-01-01",
-                                           "### [1.2.3] - 2026-01-01", "# [1.2.3] - 2026-01-01",
-                                           "##[1.2.3] - 2026-01-01", " ## [1.2.3] - 2026-01-01",
-                                           "## 1.2.3 - 2026-01-01", "## [v1.2.3] - 2026-01-01",
-                                           "## [1.2] - 2026-01-01", "## [1.2.3] 2026-01-01",
-                                           "## [1.2.3] - 26-01-01", "## [1.2.3] - 2026-1-01",
-                                           "## [1.2.3] - 2026-13-01", "## [1.2.3] - 2026-02-30",
-                                           "## [1.2.3] - 2025-02-29", "## [1.2.3] - 2026-01-01 [YANKED]",
-                                           "## [1.2.3] - 2026-01-0x", "- Entry for [1.2.3] - 2026-01-01",
-                                           "## [1.2.3 - 2026-01-01"));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OddHeading,
+    ::testing::Values("## [Unreleased]", "## [Unreleased] - 2026-01-01", "### [1.2.3] - 2026-01-01",
+                      "# [1.2.3] - 2026-01-01", "##[1.2.3] - 2026-01-01",
+                      " ## [1.2.3] - 2026-01-01", "## 1.2.3 - 2026-01-01",
+                      "## [v1.2.3] - 2026-01-01", "## [1.2] - 2026-01-01", "## [1.2.3] 2026-01-01",
+                      "## [1.2.3] - 26-01-01", "## [1.2.3] - 2026-1-01", "## [1.2.3] - 2026-13-01",
+                      "## [1.2.3] - 2026-02-30", "## [1.2.3] - 2025-02-29",
+                      "## [1.2.3] - 2026-01-01 [YANKED]", "## [1.2.3] - 2026-01-0x",
+                      "- Entry for [1.2.3] - 2026-01-01", "## [1.2.3 - 2026-01-01"));
 
 TEST(ParseChangelog, AcceptsTrailingBlanksPrereleasesAndLeapDays) {
     EXPECT_EQ(headings("## [1.2.3] - 2026-01-01  \t\n## [2.0.0-rc.1+b7] - 2024-02-29\n"),

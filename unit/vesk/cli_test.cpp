@@ -1,14 +1,14 @@
 // End-to-end runs of the built vesk executable.
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include "support/files.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_run.hpp"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <sstream>
-#include <thread>
 
 namespace vesk {
 namespace {
@@ -29,7 +29,7 @@ constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
 }
 
 class VeskExecutableTest : public ::testing::Test {
-protected:
+  protected:
     // The environment the integration suite gives a hook run.
     [[nodiscard]] Environment hook_environment() const {
         const std::string root = root_.path().string();
@@ -42,7 +42,10 @@ protected:
     }
     [[nodiscard]] Environment remind_environment() const {
         const std::string root = root_.path().string();
-        return {{"KVR_HOME", root}, {"HOME", root}, {"USERPROFILE", root}, {"KVR_TRAMPOLINE_GUARD", "1"}};
+        return {{"KVR_HOME", root},
+                {"HOME", root},
+                {"USERPROFILE", root},
+                {"KVR_TRAMPOLINE_GUARD", "1"}};
     }
     void lay_out_mismatch() const {
         testing::write_perch(veskery(), "test-vesk", "test-session", "listen");
@@ -50,13 +53,18 @@ protected:
         testing::write_file(sentinel(), R"({"version":"1.10.9"})");
     }
     [[nodiscard]] std::filesystem::path veskery() const { return root_.path() / "veskery"; }
-    [[nodiscard]] std::filesystem::path sentinel() const { return root_.path() / "last-seen-version.json"; }
-    [[nodiscard]] std::filesystem::path spool() const { return veskery() / "test-vesk" / "spool.db"; }
+    [[nodiscard]] std::filesystem::path sentinel() const {
+        return root_.path() / "last-seen-version.json";
+    }
+    [[nodiscard]] std::filesystem::path spool() const {
+        return veskery() / "test-vesk" / "spool.db";
+    }
     [[nodiscard]] std::vector<std::string> version_change_bodies() const {
         if (!std::filesystem::exists(spool())) {
             return {};
         }
-        return testing::query_column(spool(), "SELECT body FROM messages WHERE from_id = 'version-change' ORDER BY id");
+        return testing::query_column(
+            spool(), "SELECT body FROM messages WHERE from_id = 'version-change' ORDER BY id");
     }
 
     testing::TempDir root_;
@@ -76,7 +84,8 @@ TEST_F(VeskExecutableTest, RefusesAnUnknownCommandWithUsage) {
 
 TEST_F(VeskExecutableTest, HookQueuesTheNoticeAndPrintsNothing) {
     lay_out_mismatch();
-    const auto result = testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));
+    const auto result =
+        testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
@@ -112,9 +121,7 @@ struct HostileCase {
     std::string input;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class HookUnderHostileConditions : public VeskExecutableTest,
                                    public ::testing::WithParamInterface<HostileCase> {};
@@ -140,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WrongTypes", no_damage, R"({"session_id":1,"stop_hook_active":"yes"})"},
         HostileCase{"GarbledPerchRecord",
                     [](const std::filesystem::path& root) {
-                        testing::write_file(root / "veskery" / "test-vesk" / "info.json", "\x01garbage");
+                        testing::write_file(root / "veskery" / "test-vesk" / "info.json",
+                                            "\x01garbage");
                     },
                     std::string(kSessionInput)},
         HostileCase{"SentinelIsADirectory",
@@ -157,11 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(kSessionInput)},
         HostileCase{"SpoolIsCorrupt",
                     [](const std::filesystem::path& root) {
-                        testing::write_file(root / "veskery" / "test-vesk" / "spool.db", std::string(8192, '\x5a'));
+                        testing::write_file(root / "veskery" / "test-vesk" / "spool.db",
+                                            std::string(8192, '\x5a'));
                     },
                     std::string(kSessionInput)},
         HostileCase{"LockFileIsADirectory",
-                    [](const std::filesystem::path& root) { std::filesystem::create_directory(root / ".vesk.lock"); },
+                    [](const std::filesystem::path& root) {
+                        std::filesystem::create_directory(root / ".vesk.lock");
+                    },
                     std::string(kSessionInput)}),
     [](const auto& test) { return test.param.name; });
 
@@ -175,11 +186,13 @@ TEST_F(VeskExecutableTest, HookWithAMissingProductHomeDoesNothing) {
 }
 
 TEST_F(VeskExecutableTest, RemindRefusesANonSemverVersionBeforeWritingAnything) {
-    const auto result = testing::run_tool({"version-remind", "not-a-version"}, remind_environment());
+    const auto result =
+        testing::run_tool({"version-remind", "not-a-version"}, remind_environment());
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "vesk version-remind: 'not-a-version' is not a valid semver version "
-                          "(expected MAJOR.MINOR.PATCH, see semver.org)\n");
+    EXPECT_EQ(result.err,
+              "vesk version-remind: 'not-a-version' is not a valid semver version "
+              "(expected MAJOR.MINOR.PATCH, see semver.org)\n");
     EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
 }
 
@@ -205,7 +218,8 @@ TEST_F(VeskExecutableTest, RemindCreatesAMissingProductHome) {
     environment.erase("KVR_HOME");
     const auto result = testing::run_tool({"version-remind", "2.0.0-rc.1"}, environment);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(testing::read_file(root_.path() / ".kvr" / "last-seen-version.json"), R"({"version":"2.0.0-rc.1"})");
+    EXPECT_EQ(testing::read_file(root_.path() / ".kvr" / "last-seen-version.json"),
+              R"({"version":"2.0.0-rc.1"})");
 }
 
 TEST_F(VeskExecutableTest, RemindReportsASentinelItCannotWrite) {

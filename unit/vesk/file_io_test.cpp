@@ -1,27 +1,26 @@
-#include "vesk/atomic_file.hpp"
-#include "vesk/bounded_read.hpp"
-#include "vesk/exclusive_file_lock.hpp"
-#include "vesk/file_descriptor.hpp"
-
-#include "support/files.hpp"
-#include "support/temp_dir.hpp"
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <string>
-#include <vector>
-#include <system_error>
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
+#include "vesk/atomic_file.hpp"
+#include "vesk/bounded_read.hpp"
+#include "vesk/exclusive_file_lock.hpp"
+#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
 
 class BoundedReadTest : public ::testing::Test {
-protected:
+  protected:
     std::string read_back(std::size_t size, std::size_t limit) {
         const auto file = dir_.path() / "input";
         testing::write_file(file, std::string(size, 'a'));
@@ -58,7 +57,7 @@ TEST(ReplaceFileAtomically, KeepsTheUmaskPermissionsOfANewFile) {
 }
 
 class CreateFileAtomically : public ::testing::Test {
-protected:
+  protected:
     [[nodiscard]] std::vector<std::string> names_in_dir() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
@@ -94,8 +93,8 @@ TEST_F(CreateFileAtomically, LeavesWhateverIsAlreadyThereAlone) {
 
 TEST(RemoveAbandonedTemporaries, RemovesOnlyTheTemporariesOfThatFile) {
     const testing::TempDir dir;
-    for (const char* name : {"spool.db", "spool.db.4242.17.tmp", "spool.db.tmp.keep", "spool.dbx.1.tmp",
-                             "last-seen-version.json.4242.17.tmp"}) {
+    for (const char* name : {"spool.db", "spool.db.4242.17.tmp", "spool.db.tmp.keep",
+                             "spool.dbx.1.tmp", "last-seen-version.json.4242.17.tmp"}) {
         testing::write_file(dir.path() / name, "x");
     }
     remove_abandoned_temporaries_of(dir.path() / "spool.db");
@@ -104,8 +103,8 @@ TEST(RemoveAbandonedTemporaries, RemovesOnlyTheTemporariesOfThatFile) {
         left.push_back(entry.path().filename().string());
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"last-seen-version.json.4242.17.tmp", "spool.db", "spool.db.tmp.keep",
-                                              "spool.dbx.1.tmp"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"last-seen-version.json.4242.17.tmp", "spool.db",
+                                              "spool.db.tmp.keep", "spool.dbx.1.tmp"}));
 }
 
 TEST(ExclusiveFileLock, GivesUpWhenAnotherHolderKeepsTheLockPastTheLimit) {

@@ -1,18 +1,17 @@
 #include "vesk/hook_idle.hpp"
 
-#include "vesk/file_descriptor.hpp"
-#include "vesk/sentinel.hpp"
-
-#include "support/files.hpp"
-#include "support/map_environment.hpp"
-#include "support/spool_rows.hpp"
-#include "support/temp_dir.hpp"
+#include <sstream>
 
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "support/files.hpp"
+#include "support/map_environment.hpp"
+#include "support/spool_rows.hpp"
+#include "support/temp_dir.hpp"
+#include "vesk/file_descriptor.hpp"
+#include "vesk/sentinel.hpp"
 
 namespace vesk {
 namespace {
@@ -22,7 +21,7 @@ using Variables = std::map<std::string, std::string, std::less<>>;
 constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
 
 class HookIdleTest : public ::testing::Test {
-protected:
+  protected:
     HookIdleTest() { use_environment(standard_environment()); }
 
     [[nodiscard]] Variables standard_environment() const {
@@ -52,11 +51,15 @@ protected:
     void write_sentinel(std::string_view contents) { testing::write_file(sentinel(), contents); }
 
     [[nodiscard]] std::filesystem::path veskery() const { return root_.path() / "veskery"; }
-    [[nodiscard]] std::filesystem::path sentinel() const { return root_.path() / "last-seen-version.json"; }
+    [[nodiscard]] std::filesystem::path sentinel() const {
+        return root_.path() / "last-seen-version.json";
+    }
     [[nodiscard]] std::filesystem::path spool(std::string_view id = "test-vesk") const {
         return veskery() / id / "spool.db";
     }
-    [[nodiscard]] std::optional<std::string> sentinel_text() const { return testing::read_file(sentinel()); }
+    [[nodiscard]] std::optional<std::string> sentinel_text() const {
+        return testing::read_file(sentinel());
+    }
     [[nodiscard]] std::string notes() const { return notes_.str(); }
 
     testing::TempDir root_;
@@ -85,9 +88,10 @@ TEST_F(HookIdleTest, AVersionChangeQueuesOneNoticeAndRecordsTheNewVersion) {
     EXPECT_EQ(rows[0].from_id, "version-change");
     EXPECT_EQ(rows[0].to_id, "test-vesk");
     for (const std::string_view fragment :
-         {"<old>1.10.9</old>", "<new>1.10.10</new>", "<step_count>1</step_count>", "<old_date>2026-05-15</old_date>",
-          "<new_date>2026-05-16</new_date>"}) {
-        EXPECT_NE(rows[0].body.find(fragment), std::string::npos) << fragment << " in\n" << rows[0].body;
+         {"<old>1.10.9</old>", "<new>1.10.10</new>", "<step_count>1</step_count>",
+          "<old_date>2026-05-15</old_date>", "<new_date>2026-05-16</new_date>"}) {
+        EXPECT_NE(rows[0].body.find(fragment), std::string::npos) << fragment << " in\n"
+                                                                  << rows[0].body;
     }
     EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
     EXPECT_EQ(notes(), "");
@@ -137,7 +141,8 @@ TEST_P(MalformedSentinel, IsTreatedAsAFirstInstall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedSentinel,
-                         ::testing::Values("{\"version\":\"$(echo pwned)\"}", "not-json-at-all-just-garbage", "",
+                         ::testing::Values("{\"version\":\"$(echo pwned)\"}",
+                                           "not-json-at-all-just-garbage", "",
                                            R"({"version":"1.10"})", R"({"version":[]})", "[]",
                                            std::string(kMaxSentinelBytes + 1, ' ')));
 
@@ -147,9 +152,7 @@ struct GuardCase {
     Variables extra_environment;
 };
 
-void PrintTo(const GuardCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
 
 class Guard : public HookIdleTest, public ::testing::WithParamInterface<GuardCase> {};
 
@@ -170,16 +173,19 @@ TEST_P(Guard, SkipsWithoutTouchingAnyFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Guard,
-    ::testing::Values(GuardCase{"EchoCommune", std::string(kSessionInput), {{"VESK_ECHO_COMMUNE", "1"}}},
-                      GuardCase{"EchoCommuneAnyValue", std::string(kSessionInput), {{"VESK_ECHO_COMMUNE", "yes"}}},
-                      GuardCase{"StopHookActive", R"({"session_id":"test-session","stop_hook_active":true})", {}},
-                      GuardCase{"NoSessionId", "{}", {}},
-                      GuardCase{"SessionWithoutPerch", R"({"session_id":"another-session"})", {}},
-                      GuardCase{"NotJson", "garbage", {}}, GuardCase{"Empty", "", {}},
-                      GuardCase{"WrongType", R"({"session_id":["test-session"]})", {}},
-                      GuardCase{"TooLarge", R"({"session_id":"test-session","pad":")" +
-                                                std::string(kMaxHookInputBytes, ' ') + "\"}",
-                                {}}),
+    ::testing::Values(
+        GuardCase{"EchoCommune", std::string(kSessionInput), {{"VESK_ECHO_COMMUNE", "1"}}},
+        GuardCase{
+            "EchoCommuneAnyValue", std::string(kSessionInput), {{"VESK_ECHO_COMMUNE", "yes"}}},
+        GuardCase{"StopHookActive", R"({"session_id":"test-session","stop_hook_active":true})", {}},
+        GuardCase{"NoSessionId", "{}", {}},
+        GuardCase{"SessionWithoutPerch", R"({"session_id":"another-session"})", {}},
+        GuardCase{"NotJson", "garbage", {}}, GuardCase{"Empty", "", {}},
+        GuardCase{"WrongType", R"({"session_id":["test-session"]})", {}},
+        GuardCase{"TooLarge",
+                  R"({"session_id":"test-session","pad":")" + std::string(kMaxHookInputBytes, ' ') +
+                      "\"}",
+                  {}}),
     [](const auto& test) { return test.param.name; });
 
 class EchoCommuneValue : public HookIdleTest, public ::testing::WithParamInterface<std::string> {};
@@ -199,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EchoCommuneValue, ::testing::Values("", "0"));
 // A sentinel store whose writes fail, standing in for a run killed after it
 // queued its notice and before it recorded the new version.
 class DyingSentinelStore final : public SentinelStore {
-public:
+  public:
     [[nodiscard]] SentinelReading read(const std::filesystem::path& sentinel) const override {
         return FileSentinelStore().read(sentinel);
     }
@@ -248,12 +254,15 @@ TEST_F(HookIdleTest, FallsBackToHomeAndToTheProductHomeForTheChangelog) {
     testing::write_perch(product_home / "veskery", "test-vesk", "test-session", "listen");
     testing::write_file(product_home / "CHANGELOG.md", testing::kSixEntryChangelog);
     testing::write_file(product_home / "last-seen-version.json", R"({"version":"1.10.5"})");
-    use_environment({{"HOME", root_.path().string()}, {"KVR_HOME", ""}, {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"}});
+    use_environment({{"HOME", root_.path().string()},
+                     {"KVR_HOME", ""},
+                     {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"}});
     EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
     const auto rows = testing::read_spool_rows(product_home / "veskery" / "test-vesk" / "spool.db");
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_NE(rows[0].body.find("<step_count>5</step_count>"), std::string::npos) << rows[0].body;
-    EXPECT_EQ(testing::read_file(product_home / "last-seen-version.json"), R"({"version":"1.10.10"})");
+    EXPECT_EQ(testing::read_file(product_home / "last-seen-version.json"),
+              R"({"version":"1.10.10"})");
 }
 
 TEST_F(HookIdleTest, AnInvalidOverrideFallsBackToTheBuiltInVersion) {
@@ -267,14 +276,15 @@ TEST_F(HookIdleTest, AnInvalidOverrideFallsBackToTheBuiltInVersion) {
 }
 
 class EchoCommuneStepTest : public HookIdleTest {
-protected:
+  protected:
     EchoCommuneStepTest() {
         make_perch("test-live", "test-session-live", "live");
         make_perch("test-live-psyche", "test-session-psyche", "psyche");
         write_changelog();
     }
     [[nodiscard]] bool marker_in(std::string_view id) const {
-        return std::filesystem::exists(std::filesystem::symlink_status(veskery() / id / ".more-done"));
+        return std::filesystem::exists(
+            std::filesystem::symlink_status(veskery() / id / ".more-done"));
     }
     static constexpr std::string_view kLiveInput = R"({"session_id":"test-session-live"})";
 };
@@ -312,7 +322,8 @@ TEST_F(EchoCommuneStepTest, IsNotForPerchesThatAreNotLive) {
 
 TEST_F(EchoCommuneStepTest, AFailureIsNotedAndDoesNotChangeTheOutcome) {
     write_sentinel(R"({"version":"1.10.10"})");
-    std::filesystem::create_symlink(root_.path() / "elsewhere", veskery() / "test-live-psyche" / ".more-done");
+    std::filesystem::create_symlink(root_.path() / "elsewhere",
+                                    veskery() / "test-live-psyche" / ".more-done");
     EXPECT_EQ(run(kLiveInput), HookOutcome::unchanged);
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "elsewhere"));
     EXPECT_NE(notes().find("echo-commune step failed"), std::string::npos) << notes();

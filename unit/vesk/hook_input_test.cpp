@@ -1,8 +1,8 @@
 #include "vesk/hook_input.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace vesk {
 namespace {
@@ -29,12 +29,14 @@ TEST_P(ValidHookInput, YieldsSessionAndFlag) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ValidHookInput,
     ::testing::Values(ValidInputCase{R"({"session_id":"test-session"})", "test-session", false},
-                      ValidInputCase{R"({"session_id":"test-session","stop_hook_active":true})", "test-session", true},
+                      ValidInputCase{R"({"session_id":"test-session","stop_hook_active":true})",
+                                     "test-session", true},
                       ValidInputCase{R"({"session_id":"s","stop_hook_active":false})", "s", false},
                       ValidInputCase{"{}", std::nullopt, false},
                       ValidInputCase{R"({"stop_hook_active":true})", std::nullopt, true},
-                      ValidInputCase{R"( {"transcript_path":"/t","hook_event_name":"Stop","session_id":"x"} )", "x",
-                                     false},
+                      ValidInputCase{
+                          R"( {"transcript_path":"/t","hook_event_name":"Stop","session_id":"x"} )",
+                          "x", false},
                       ValidInputCase{"{\"session_id\":\"\"}\n", "", false}));
 
 class InvalidHookInputDocument : public ::testing::TestWithParam<std::string> {};
@@ -49,12 +51,13 @@ TEST_P(InvalidHookInputDocument, IsRefusedWithAReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InvalidHookInputDocument,
-                         ::testing::Values("", "   ", "not json", "[]", R"("session")", "null", "true",
-                                           R"({"session_id":"s")", R"({"session_id":42})", R"({"session_id":null})",
-                                           R"({"session_id":["s"]})", R"({"session_id":"s","stop_hook_active":"true"})",
+                         ::testing::Values("", "   ", "not json", "[]", R"("session")", "null",
+                                           "true", R"({"session_id":"s")", R"({"session_id":42})",
+                                           R"({"session_id":null})", R"({"session_id":["s"]})",
+                                           R"({"session_id":"s","stop_hook_active":"true"})",
                                            R"({"session_id":"s","stop_hook_active":1})",
-                                           R"({"session_id":"s","stop_hook_active":null})", "\xff\xfe\x00\x01",
-                                           "{\"session_id\":\"\xc3\x28\"}"));
+                                           R"({"session_id":"s","stop_hook_active":null})",
+                                           "\xff\xfe\x00\x01", "{\"session_id\":\"\xc3\x28\"}"));
 
 }  // namespace
 }  // namespace vesk

@@ -1,10 +1,10 @@
 #include "vesk/notice.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace vesk {
 namespace {
@@ -20,17 +20,21 @@ const NoticeFacts kReferenceFacts{
 TEST(TemplateNoticeRenderer, HoldsEveryFragmentTheReferenceNoticeRequires) {
     const std::string notice = TemplateNoticeRenderer{}.render(kReferenceFacts);
     for (const std::string_view required :
-         {"<kvr-version-changelog>", "</kvr-version-changelog>", "<old>1.10.9</old>", "<new>1.10.10</new>",
-          "<step_count>1</step_count>", "<changelog_path>$CLAUDE_PLUGIN_ROOT/CHANGELOG.md</changelog_path>",
-          "\"Yes, full changelog\"", "\"Yes, highlights only\"", "\"Skip\"", "read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md",
-          "<old_date>2026-05-15</old_date>", "<new_date>2026-05-16</new_date>"}) {
-        EXPECT_NE(notice.find(required), std::string::npos) << "missing " << required << " in\n" << notice;
+         {"<kvr-version-changelog>", "</kvr-version-changelog>", "<old>1.10.9</old>",
+          "<new>1.10.10</new>", "<step_count>1</step_count>",
+          "<changelog_path>$CLAUDE_PLUGIN_ROOT/CHANGELOG.md</changelog_path>",
+          "\"Yes, full changelog\"", "\"Yes, highlights only\"", "\"Skip\"",
+          "read $CLAUDE_PLUGIN_ROOT/CHANGELOG.md", "<old_date>2026-05-15</old_date>",
+          "<new_date>2026-05-16</new_date>"}) {
+        EXPECT_NE(notice.find(required), std::string::npos) << "missing " << required << " in\n"
+                                                            << notice;
     }
 }
 
 TEST(TemplateNoticeRenderer, LeavesNoPlaceholderAndNoInitSignoffEvent) {
     const std::string notice = TemplateNoticeRenderer{}.render(kReferenceFacts);
-    for (const std::string_view placeholder : {"{old}", "{new}", "{step_count}", "{old_date}", "{new_date}"}) {
+    for (const std::string_view placeholder :
+         {"{old}", "{new}", "{step_count}", "{old_date}", "{new_date}"}) {
         EXPECT_EQ(notice.find(placeholder), std::string::npos) << placeholder;
     }
     std::string lower = notice;
@@ -56,15 +60,18 @@ TEST(TemplateNoticeRenderer, CarriesEachFactItWasGiven) {
 }
 
 TEST(RenderTemplate, SubstitutesEveryOccurrenceInOnePass) {
-    EXPECT_EQ(render_template("{a} and {a}, then {b_c}", {{"a", "{b_c}"}, {"b_c", "x"}}), "{b_c} and {b_c}, then x");
+    EXPECT_EQ(render_template("{a} and {a}, then {b_c}", {{"a", "{b_c}"}, {"b_c", "x"}}),
+              "{b_c} and {b_c}, then x");
 }
 
 TEST(RenderTemplate, KeepsBracesThatAreNoPlaceholder) {
-    EXPECT_EQ(render_template("{ a } {A} {} {a-b} {{a} {", {{"a", "1"}}), "{ a } {A} {} {a-b} {1 {");
+    EXPECT_EQ(render_template("{ a } {A} {} {a-b} {{a} {", {{"a", "1"}}),
+              "{ a } {A} {} {a-b} {1 {");
 }
 
 TEST(RenderTemplate, RefusesAPlaceholderWithoutValue) {
-    EXPECT_THROW((void)render_template("<old>{old}</old><new>{new}</new>", {{"old", "1.0.0"}}), std::invalid_argument);
+    EXPECT_THROW((void)render_template("<old>{old}</old><new>{new}</new>", {{"old", "1.0.0"}}),
+                 std::invalid_argument);
 }
 
 }  // namespace

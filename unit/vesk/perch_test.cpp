@@ -1,17 +1,17 @@
 #include "vesk/perch.hpp"
 
-#include "support/files.hpp"
-#include "support/temp_dir.hpp"
+#include <sstream>
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk {
 namespace {
 
 class DirectoryPerchResolverTest : public ::testing::Test {
-protected:
+  protected:
     std::optional<Perch> resolve(std::string_view session_id) {
         return DirectoryPerchResolver{}.resolve(veskery_, session_id, diagnostics_);
     }
@@ -48,13 +48,15 @@ TEST_F(DirectoryPerchResolverTest, SkipsBrokenPerchesWithANoteEach) {
     std::filesystem::create_directories(veskery_ / "b-no-info");
     testing::write_file(veskery_ / "c-wrong-type" / "info.json", R"({"session_id":7})");
     std::filesystem::create_directories(veskery_ / "d-info-is-dir" / "info.json");
-    testing::write_file(veskery_ / "e-huge" / "info.json",
-                        R"({"session_id":"test-session","pad":")" + std::string(kMaxPerchInfoBytes, 'x') + "\"}");
+    testing::write_file(
+        veskery_ / "e-huge" / "info.json",
+        R"({"session_id":"test-session","pad":")" + std::string(kMaxPerchInfoBytes, 'x') + "\"}");
     testing::write_perch(veskery_, "z-good", "test-session", "listen");
     const auto perch = resolve("test-session");
     ASSERT_TRUE(perch);
     EXPECT_EQ(perch->id, "z-good");
-    for (const std::string_view name : {"'a-garbled'", "'b-no-info'", "'c-wrong-type'", "'d-info-is-dir'", "'e-huge'"}) {
+    for (const std::string_view name :
+         {"'a-garbled'", "'b-no-info'", "'c-wrong-type'", "'d-info-is-dir'", "'e-huge'"}) {
         EXPECT_NE(notes().find(name), std::string::npos) << name << " not in\n" << notes();
     }
 }
@@ -64,7 +66,8 @@ TEST_F(DirectoryPerchResolverTest, IgnoresFilesAndDanglingLinksButFollowsLinksTo
     std::filesystem::create_directories(veskery_);
     std::filesystem::create_symlink(root_.path() / "nowhere", veskery_ / "b-dangling");
     testing::write_perch(root_.path() / "elsewhere", "real", "test-session", "listen");
-    std::filesystem::create_directory_symlink(root_.path() / "elsewhere" / "real", veskery_ / "c-linked");
+    std::filesystem::create_directory_symlink(root_.path() / "elsewhere" / "real",
+                                              veskery_ / "c-linked");
     const auto perch = resolve("test-session");
     ASSERT_TRUE(perch);
     EXPECT_EQ(perch->id, "c-linked");

@@ -1,9 +1,9 @@
 #include "vesk/semver.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace vesk {
 namespace {
@@ -30,22 +30,24 @@ TEST_P(SemVerValidity, AcceptsExactlyStrictSemver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SemVerValidity,
-    ::testing::Values(ValidityCase{"1.10.10", true}, ValidityCase{"0.0.0", true}, ValidityCase{"1.2.3-rc.1", true},
-                      ValidityCase{"1.2.3+build", true}, ValidityCase{"1.2.3+build.01", true},
-                      ValidityCase{"1.2.3-0A.is.legal", true}, ValidityCase{"1.2.3-alpha-1.0", true},
-                      ValidityCase{"1.0.0-x.7.z.92+exp.sha.5114f85", true},
-                      ValidityCase{"1.2.3----RC-SNAPSHOT.12.9.1--.12+788", true},
-                      ValidityCase{"99999999999999999999999.999999999999999999.99999999999", true},
-                      ValidityCase{"not-a-version", false}, ValidityCase{"1.10", false}, ValidityCase{"1", false},
-                      ValidityCase{"1.2.3.4", false}, ValidityCase{"01.2.3", false}, ValidityCase{"1.02.3", false},
-                      ValidityCase{"1.2.03", false}, ValidityCase{"1.2.3-alpha.01", false},
-                      ValidityCase{"v1.2.3", false}, ValidityCase{"", false}, ValidityCase{"1.2.3-", false},
-                      ValidityCase{"1.2.3+", false}, ValidityCase{"1.2.3-a..b", false},
-                      ValidityCase{"1.2.3+a..b", false}, ValidityCase{"1.2.3-alpha_beta", false},
-                      ValidityCase{"1.2.3+a+b", false}, ValidityCase{" 1.2.3", false}, ValidityCase{"1.2.3\n", false},
-                      ValidityCase{"1.2.-3", false}, ValidityCase{"-1.2.3", false}, ValidityCase{"1..3", false},
-                      ValidityCase{"1.2.3-\xce\xb1", false}, ValidityCase{"$(echo pwned)", false},
-                      ValidityCase{std::string("1.2.3\0", 6), false}));
+    ::testing::Values(
+        ValidityCase{"1.10.10", true}, ValidityCase{"0.0.0", true},
+        ValidityCase{"1.2.3-rc.1", true}, ValidityCase{"1.2.3+build", true},
+        ValidityCase{"1.2.3+build.01", true}, ValidityCase{"1.2.3-0A.is.legal", true},
+        ValidityCase{"1.2.3-alpha-1.0", true}, ValidityCase{"1.0.0-x.7.z.92+exp.sha.5114f85", true},
+        ValidityCase{"1.2.3----RC-SNAPSHOT.12.9.1--.12+788", true},
+        ValidityCase{"99999999999999999999999.999999999999999999.99999999999", true},
+        ValidityCase{"not-a-version", false}, ValidityCase{"1.10", false}, ValidityCase{"1", false},
+        ValidityCase{"1.2.3.4", false}, ValidityCase{"01.2.3", false},
+        ValidityCase{"1.02.3", false}, ValidityCase{"1.2.03", false},
+        ValidityCase{"1.2.3-alpha.01", false}, ValidityCase{"v1.2.3", false},
+        ValidityCase{"", false}, ValidityCase{"1.2.3-", false}, ValidityCase{"1.2.3+", false},
+        ValidityCase{"1.2.3-a..b", false}, ValidityCase{"1.2.3+a..b", false},
+        ValidityCase{"1.2.3-alpha_beta", false}, ValidityCase{"1.2.3+a+b", false},
+        ValidityCase{" 1.2.3", false}, ValidityCase{"1.2.3\n", false},
+        ValidityCase{"1.2.-3", false}, ValidityCase{"-1.2.3", false}, ValidityCase{"1..3", false},
+        ValidityCase{"1.2.3-\xce\xb1", false}, ValidityCase{"$(echo pwned)", false},
+        ValidityCase{std::string("1.2.3\0", 6), false}));
 
 SemVer version(const std::string& text) {
     auto parsed = SemVer::parse(text);
@@ -59,15 +61,17 @@ SemVer version(const std::string& text) {
 void expect_ascending(const std::vector<std::string>& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         for (std::size_t j = i + 1; j < texts.size(); ++j) {
-            EXPECT_TRUE(compare_precedence(version(texts[i]), version(texts[j])) < 0) << texts[i] << " < " << texts[j];
-            EXPECT_TRUE(compare_precedence(version(texts[j]), version(texts[i])) > 0) << texts[j] << " > " << texts[i];
+            EXPECT_TRUE(compare_precedence(version(texts[i]), version(texts[j])) < 0)
+                << texts[i] << " < " << texts[j];
+            EXPECT_TRUE(compare_precedence(version(texts[j]), version(texts[i])) > 0)
+                << texts[j] << " > " << texts[i];
         }
     }
 }
 
 TEST(SemVerPrecedence, FollowsTheSemverOrgExampleChain) {
-    expect_ascending({"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                      "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"});
+    expect_ascending({"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                      "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"});
 }
 
 TEST(SemVerPrecedence, ComparesNumbersNumericallyNotAsText) {
@@ -75,7 +79,8 @@ TEST(SemVerPrecedence, ComparesNumbersNumericallyNotAsText) {
 }
 
 TEST(SemVerPrecedence, ComparesNumbersBeyondSixtyFourBits) {
-    expect_ascending({"18446744073709551615.0.0", "18446744073709551616.0.0", "99999999999999999999999.0.0"});
+    expect_ascending(
+        {"18446744073709551615.0.0", "18446744073709551616.0.0", "99999999999999999999999.0.0"});
 }
 
 TEST(SemVerPrecedence, RanksNumericIdentifiersBelowAlphanumericOnes) {

@@ -1,11 +1,11 @@
 #include "vesk/sentinel.hpp"
 
-#include "support/files.hpp"
-#include "support/temp_dir.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vesk {
 namespace {
@@ -37,22 +37,23 @@ TEST_P(ParseSentinel, RecordsOnlyASemverVersionMember) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseSentinel,
-    ::testing::Values(SentinelCase{R"({"version":"1.10.9"})", "1.10.9"},
-                      SentinelCase{R"( { "version" : "1.10.9" , "seen_at": 1, "notes": [] } )", "1.10.9"},
-                      SentinelCase{"{\"version\":\"1.10.9\"}\n", "1.10.9"},
-                      SentinelCase{"\xEF\xBB\xBF{\"version\":\"1.10.9\"}", "1.10.9"},
-                      SentinelCase{"{\"version\":\"$(echo pwned)\"}", std::nullopt},
-                      SentinelCase{"not-json-at-all-just-garbage", std::nullopt}, SentinelCase{"", std::nullopt},
-                      SentinelCase{"\xEF\xBB\xBF", std::nullopt}, SentinelCase{"   \n", std::nullopt},
-                      SentinelCase{R"(["1.10.9"])", std::nullopt}, SentinelCase{R"("1.10.9")", std::nullopt},
-                      SentinelCase{R"({"last":"1.10.9"})", std::nullopt},
-                      SentinelCase{R"({"version":1.10})", std::nullopt},
-                      SentinelCase{R"({"version":null})", std::nullopt},
-                      SentinelCase{R"({"version":"1.10"})", std::nullopt},
-                      SentinelCase{R"({"version":"v1.10.9"})", std::nullopt},
-                      SentinelCase{R"({"version":"1.10.9"} trailing)", std::nullopt},
-                      SentinelCase{R"({"version":"1.10.9")", std::nullopt},
-                      SentinelCase{"{\"version\":\"1.10.9\xff\"}", std::nullopt}));
+    ::testing::Values(
+        SentinelCase{R"({"version":"1.10.9"})", "1.10.9"},
+        SentinelCase{R"( { "version" : "1.10.9" , "seen_at": 1, "notes": [] } )", "1.10.9"},
+        SentinelCase{"{\"version\":\"1.10.9\"}\n", "1.10.9"},
+        SentinelCase{"\xEF\xBB\xBF{\"version\":\"1.10.9\"}", "1.10.9"},
+        SentinelCase{"{\"version\":\"$(echo pwned)\"}", std::nullopt},
+        SentinelCase{"not-json-at-all-just-garbage", std::nullopt}, SentinelCase{"", std::nullopt},
+        SentinelCase{"\xEF\xBB\xBF", std::nullopt}, SentinelCase{"   \n", std::nullopt},
+        SentinelCase{R"(["1.10.9"])", std::nullopt}, SentinelCase{R"("1.10.9")", std::nullopt},
+        SentinelCase{R"({"last":"1.10.9"})", std::nullopt},
+        SentinelCase{R"({"version":1.10})", std::nullopt},
+        SentinelCase{R"({"version":null})", std::nullopt},
+        SentinelCase{R"({"version":"1.10"})", std::nullopt},
+        SentinelCase{R"({"version":"v1.10.9"})", std::nullopt},
+        SentinelCase{R"({"version":"1.10.9"} trailing)", std::nullopt},
+        SentinelCase{R"({"version":"1.10.9")", std::nullopt},
+        SentinelCase{"{\"version\":\"1.10.9\xff\"}", std::nullopt}));
 
 TEST(FormatSentinel, IsTheCompactObjectWithoutLineEnd) {
     EXPECT_EQ(format_sentinel(*SemVer::parse("1.10.9")), R"({"version":"1.10.9"})");
@@ -60,11 +61,14 @@ TEST(FormatSentinel, IsTheCompactObjectWithoutLineEnd) {
 }
 
 class FileSentinelStoreTest : public ::testing::Test {
-protected:
-    [[nodiscard]] std::filesystem::path sentinel() const { return dir_.path() / "last-seen-version.json"; }
+  protected:
+    [[nodiscard]] std::filesystem::path sentinel() const {
+        return dir_.path() / "last-seen-version.json";
+    }
     [[nodiscard]] std::size_t entries_in_dir() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()),
-                                                      std::filesystem::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()));
     }
 
     testing::TempDir dir_;
@@ -79,7 +83,8 @@ TEST_F(FileSentinelStoreTest, ReportsADirectoryOrAnOversizedFileAsUnusable) {
     std::filesystem::create_directory(sentinel());
     EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(store_.read(sentinel())));
     std::filesystem::remove(sentinel());
-    testing::write_file(sentinel(), std::string(kMaxSentinelBytes, ' ') + R"({"version":"1.10.9"})");
+    testing::write_file(sentinel(),
+                        std::string(kMaxSentinelBytes, ' ') + R"({"version":"1.10.9"})");
     EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(store_.read(sentinel())));
 }
 

@@ -1,18 +1,17 @@
 #include "vesk/spool.hpp"
 
-#include "vesk/sqlite_database.hpp"
+#include <gtest/gtest.h>
 
 #include "support/files.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
-
-#include <gtest/gtest.h>
+#include "vesk/sqlite_database.hpp"
 
 namespace vesk {
 namespace {
 
 class SqliteSpoolTest : public ::testing::Test {
-protected:
+  protected:
     EnqueueResult enqueue(const std::string& transition, const std::string& body) {
         return SqliteSpool{}.enqueue(perch_, VersionChangeMessage{"test-vesk", transition, body});
     }
@@ -42,8 +41,10 @@ TEST_F(SqliteSpoolTest, CreatesTheTableAndQueuesOneRow) {
 TEST_F(SqliteSpoolTest, ANewSpoolIsAPlainDatabaseThatTakesFurtherRows) {
     testing::write_file(perch_ / "spool.db.4242.17.tmp", "left by a killed run");
     EXPECT_EQ(enqueue("1.10.8->1.10.9", "first"), EnqueueResult::queued);
-    EXPECT_EQ(testing::query_column(spool(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    EXPECT_EQ(testing::query_column(spool(), "PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+    EXPECT_EQ(testing::query_column(spool(), "PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"});
+    EXPECT_EQ(testing::query_column(spool(), "PRAGMA journal_mode"),
+              std::vector<std::string>{"delete"});
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(perch_)) {
         names.push_back(entry.path().filename().string());
@@ -79,11 +80,13 @@ TEST_F(SqliteSpoolTest, QueuesATransitionOnlyOnce) {
 }
 
 TEST_F(SqliteSpoolTest, KeepsRowsOfOtherSendersAndNumbersAfterThem) {
-    testing::execute_sql(spool(), "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL,"
-                                  " to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL);"
-                                  "INSERT INTO messages (from_id, body, created_at) VALUES ('peer-1', 'hello', 'x');"
-                                  "INSERT INTO messages (from_id, transition, body, created_at)"
-                                  " VALUES ('peer-2', '1.10.9->1.10.10', 'same transition, other sender', 'x');");
+    testing::execute_sql(
+        spool(),
+        "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL,"
+        " to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL);"
+        "INSERT INTO messages (from_id, body, created_at) VALUES ('peer-1', 'hello', 'x');"
+        "INSERT INTO messages (from_id, transition, body, created_at)"
+        " VALUES ('peer-2', '1.10.9->1.10.10', 'same transition, other sender', 'x');");
     EXPECT_EQ(enqueue("1.10.9->1.10.10", "notice"), EnqueueResult::queued);
     const auto rows = testing::read_spool_rows(spool());
     ASSERT_EQ(rows.size(), 3U);
@@ -94,8 +97,9 @@ TEST_F(SqliteSpoolTest, KeepsRowsOfOtherSendersAndNumbersAfterThem) {
 }
 
 TEST_F(SqliteSpoolTest, FailsOnAForeignTableWithoutTouchingIt) {
-    testing::execute_sql(spool(), "CREATE TABLE messages (id INTEGER PRIMARY KEY, from_id TEXT, body TEXT);"
-                                  "INSERT INTO messages (from_id, body) VALUES ('peer', 'kept');");
+    testing::execute_sql(spool(),
+                         "CREATE TABLE messages (id INTEGER PRIMARY KEY, from_id TEXT, body TEXT);"
+                         "INSERT INTO messages (from_id, body) VALUES ('peer', 'kept');");
     EXPECT_THROW(enqueue("1.10.9->1.10.10", "notice"), SqliteError);
     EXPECT_EQ(testing::query_column(spool(), "SELECT from_id || ':' || body FROM messages"),
               std::vector<std::string>{"peer:kept"});

@@ -1,10 +1,10 @@
 #include "vesk/step_counter.hpp"
 
-#include "support/files.hpp"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "support/files.hpp"
 
 namespace vesk {
 namespace {
@@ -26,7 +26,9 @@ class StepCount : public ::testing::TestWithParam<StepCase> {};
 TEST_P(StepCount, CountsReleasesBetweenTheVersions) {
     const auto& [changelog, old_text, new_text, steps] = GetParam();
     const auto entries = parse_changelog(changelog);
-    EXPECT_EQ(ChangelogStepCounter{}.count(entries, *SemVer::parse(old_text), *SemVer::parse(new_text)), steps)
+    EXPECT_EQ(
+        ChangelogStepCounter{}.count(entries, *SemVer::parse(old_text), *SemVer::parse(new_text)),
+        steps)
         << old_text << " -> " << new_text;
 }
 
@@ -37,18 +39,19 @@ const std::string kDuplicated =
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepCount,
-    ::testing::Values(StepCase{kSix, "1.10.9", "1.10.10", 1}, StepCase{kSix, "1.10.5", "1.10.10", 5},
-                      StepCase{kSix, "1.10.4", "1.10.10", 6}, StepCase{kSix, "1.10.5", "1.10.8", 3},
-                      StepCase{kSix, "1.10.7", "2.0.0", 3},
-                      // a downgrade counts the releases given up
-                      StepCase{kSix, "1.10.10", "1.10.5", 5},
-                      // the old version's own entry is not a step, a pre-release of the new one is below it
-                      StepCase{kSix, "1.10.10-rc.1", "1.10.10", 1},
-                      // the changelog lacks the new version: floored, never 0
-                      StepCase{std::string(testing::kSingleEntryChangelog), "1.10.9", "1.10.10", 1},
-                      StepCase{"", "1.10.9", "1.10.10", 1}, StepCase{kSix, "1.10.10", "1.10.11", 1},
-                      // a release listed twice, or again with build metadata, is one step
-                      StepCase{kDuplicated, "1.10.8", "1.10.10", 2}));
+    ::testing::Values(
+        StepCase{kSix, "1.10.9", "1.10.10", 1}, StepCase{kSix, "1.10.5", "1.10.10", 5},
+        StepCase{kSix, "1.10.4", "1.10.10", 6}, StepCase{kSix, "1.10.5", "1.10.8", 3},
+        StepCase{kSix, "1.10.7", "2.0.0", 3},
+        // a downgrade counts the releases given up
+        StepCase{kSix, "1.10.10", "1.10.5", 5},
+        // the old version's own entry is not a step, a pre-release of the new one is below it
+        StepCase{kSix, "1.10.10-rc.1", "1.10.10", 1},
+        // the changelog lacks the new version: floored, never 0
+        StepCase{std::string(testing::kSingleEntryChangelog), "1.10.9", "1.10.10", 1},
+        StepCase{"", "1.10.9", "1.10.10", 1}, StepCase{kSix, "1.10.10", "1.10.11", 1},
+        // a release listed twice, or again with build metadata, is one step
+        StepCase{kDuplicated, "1.10.8", "1.10.10", 2}));
 
 }  // namespace
 }  // namespace vesk

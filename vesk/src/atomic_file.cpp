@@ -1,16 +1,16 @@
 #include "vesk/atomic_file.hpp"
 
-#include "vesk/file_descriptor.hpp"
-
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
@@ -21,18 +21,20 @@ std::uint64_t random_number() {
     std::uint64_t value = 0;
     if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
         // The name only needs to differ from a leftover of an earlier run with this pid.
-        value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        value =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
     return value;
 }
 
 // A temporary file that is removed again unless it was renamed into place.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const std::filesystem::path& target) {
         for (int attempt = 0; attempt < 16; ++attempt) {
             path_ = target;
-            path_ += "." + std::to_string(::getpid()) + "." + std::to_string(random_number()) + ".tmp";
+            path_ +=
+                "." + std::to_string(::getpid()) + "." + std::to_string(random_number()) + ".tmp";
             try {
                 // 0666 before the umask: the same permissions any newly created file gets.
                 fd_ = FileDescriptor::open(path_, O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -88,7 +90,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::filesystem::path path_;
     FileDescriptor fd_;
     bool renamed_ = false;
@@ -120,8 +122,8 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
 void remove_abandoned_temporaries_of(const std::filesystem::path& path) {
     const std::string prefix = path.filename().string() + ".";
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory_of(path), error), end; !error && entry != end;
-         entry.increment(error)) {
+    for (std::filesystem::directory_iterator entry(directory_of(path), error), end;
+         !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.starts_with(prefix) && name.ends_with(".tmp")) {
             std::error_code ignored;

@@ -1,19 +1,20 @@
 #include "vesk/bounded_read.hpp"
 
-#include "vesk/file_descriptor.hpp"
+#include <array>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
+#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 
 std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
     std::string contents;
-    std::array<char, 64 * 1024> buffer;  // filled by read(2); zeroing it would cost more than the read
+    std::array<char, 64 * 1024>
+        buffer;  // filled by read(2); zeroing it would cost more than the read
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got < 0) {

@@ -1,9 +1,9 @@
 #include "vesk/changelog.hpp"
 
-#include "vesk/bounded_read.hpp"
-
 #include <charconv>
 #include <chrono>
+
+#include "vesk/bounded_read.hpp"
 
 namespace vesk {
 namespace {
@@ -73,7 +73,8 @@ std::vector<ChangelogEntry> parse_changelog(std::string_view text) {
     return entries;
 }
 
-std::optional<std::string> release_date(std::span<const ChangelogEntry> entries, const SemVer& version) {
+std::optional<std::string> release_date(std::span<const ChangelogEntry> entries,
+                                        const SemVer& version) {
     for (const auto& entry : entries) {
         if (same_precedence(entry.version, version)) {
             return entry.date;

@@ -1,18 +1,18 @@
 #include "vesk/cli.hpp"
 
-#include "vesk/current_version.hpp"
-#include "vesk/exit_codes.hpp"
-#include "vesk/hook_idle.hpp"
-#include "vesk/version_remind.hpp"
-
-#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
+#include <iostream>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <iostream>
+#include <CLI/CLI.hpp>
+
+#include "vesk/current_version.hpp"
+#include "vesk/exit_codes.hpp"
+#include "vesk/hook_idle.hpp"
+#include "vesk/version_remind.hpp"
 
 namespace vesk {
 namespace {
@@ -45,12 +45,14 @@ int run_cli(int argc, const char* const* argv, const Components& components) {
 
     CLI::App* hook_idle = app.add_subcommand(
         "hook-idle",
-        "Claude Code Stop hook: reads the hook input on stdin and queues a version-change notice in the "
+        "Claude Code Stop hook: reads the hook input on stdin and queues a version-change notice "
+        "in the "
         "session's perch when the version changed. Always exits 0 and prints nothing on stdout.");
-    CLI::App* version_remind =
-        app.add_subcommand("version-remind", "Record VERSION as the last seen version (rollbacks allowed).");
+    CLI::App* version_remind = app.add_subcommand(
+        "version-remind", "Record VERSION as the last seen version (rollbacks allowed).");
     std::string version_text;
-    version_remind->add_option("VERSION", version_text, "a semver version, e.g. 1.10.9")->required();
+    version_remind->add_option("VERSION", version_text, "a semver version, e.g. 1.10.9")
+        ->required();
 
     try {
         app.parse(argc, argv);

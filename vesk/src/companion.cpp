@@ -1,17 +1,18 @@
 #include "vesk/companion.hpp"
 
-#include "vesk/file_descriptor.hpp"
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <system_error>
+#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
 
 void touch(const std::filesystem::path& marker) {
-    const FileDescriptor file = FileDescriptor::open(marker, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
+    const FileDescriptor file =
+        FileDescriptor::open(marker, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (::futimens(file.get(), nullptr) != 0) {
         throw_errno("cannot renew the time stamp of " + marker.string());
     }
@@ -19,7 +20,8 @@ void touch(const std::filesystem::path& marker) {
 
 }  // namespace
 
-void EchoCommuneCompanion::after_idle_turn(const Perch& perch, const std::filesystem::path& veskery) const {
+void EchoCommuneCompanion::after_idle_turn(const Perch& perch,
+                                           const std::filesystem::path& veskery) const {
     if (perch.mode != "live") {
         return;
     }

@@ -25,7 +25,8 @@ SemVer current_version(const Environment& environment, Diagnostics& diagnostics)
             return *std::move(version);
         }
         diagnostics.note("ignoring KVR_OVERRIDE_PKG_VERSION " + quote_for_note(*override_text) +
-                         ": not a valid semver version; using the built-in " + builtin_version().text());
+                         ": not a valid semver version; using the built-in " +
+                         builtin_version().text());
     }
     return builtin_version();
 }

@@ -28,9 +28,7 @@ void append_escaped(std::string& out, std::string_view text) {
     }
 }
 
-bool is_utf8_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xc0U) == 0x80U;
-}
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0U) == 0x80U; }
 
 }  // namespace
 

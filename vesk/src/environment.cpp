@@ -13,7 +13,8 @@ std::optional<std::string> ProcessEnvironment::get(std::string_view name) const 
     return std::nullopt;
 }
 
-std::optional<std::string> non_empty_variable(const Environment& environment, std::string_view name) {
+std::optional<std::string> non_empty_variable(const Environment& environment,
+                                              std::string_view name) {
     auto value = environment.get(name);
     if (value && value->empty()) {
         return std::nullopt;

@@ -1,10 +1,10 @@
 #include "vesk/exclusive_file_lock.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <cerrno>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace vesk {
 

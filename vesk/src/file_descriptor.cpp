@@ -1,10 +1,10 @@
 #include "vesk/file_descriptor.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vesk {
 

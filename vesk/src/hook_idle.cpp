@@ -1,11 +1,11 @@
 #include "vesk/hook_idle.hpp"
 
+#include <variant>
+
 #include "vesk/bounded_read.hpp"
 #include "vesk/current_version.hpp"
 #include "vesk/exclusive_file_lock.hpp"
 #include "vesk/places.hpp"
-
-#include <variant>
 
 namespace vesk {
 namespace {
@@ -17,8 +17,9 @@ bool running_as_echo_commune(const Environment& environment) {
     return value && !value->empty() && *value != "0";
 }
 
-NoticeFacts gather_notice_facts(const Components& components, const Places& places, const SemVer& old_version,
-                                const SemVer& new_version, Diagnostics& diagnostics) {
+NoticeFacts gather_notice_facts(const Components& components, const Places& places,
+                                const SemVer& old_version, const SemVer& new_version,
+                                Diagnostics& diagnostics) {
     std::vector<ChangelogEntry> entries;
     try {
         entries = load_changelog(places.changelog());
@@ -46,8 +47,9 @@ HookOutcome check_version(const Components& components, const Places& places, co
     const auto* recorded = std::get_if<SentinelRecorded>(&reading);
     if (recorded == nullptr) {
         if (const auto* unusable = std::get_if<SentinelUnusable>(&reading)) {
-            diagnostics.note("sentinel " + places.sentinel().string() + " is unusable (" + unusable->reason +
-                             "); recording " + current.text() + " as a first install");
+            diagnostics.note("sentinel " + places.sentinel().string() + " is unusable (" +
+                             unusable->reason + "); recording " + current.text() +
+                             " as a first install");
         }
         components.sentinel_store->write(places.sentinel(), current);
         return HookOutcome::first_install;
@@ -57,7 +59,8 @@ HookOutcome check_version(const Components& components, const Places& places, co
         return HookOutcome::unchanged;
     }
 
-    const NoticeFacts facts = gather_notice_facts(components, places, old_version, current, diagnostics);
+    const NoticeFacts facts =
+        gather_notice_facts(components, places, old_version, current, diagnostics);
     const VersionChangeMessage message{
         .to_id = perch.id,
         .transition = old_version.text() + "->" + current.text() +
@@ -72,11 +75,13 @@ HookOutcome check_version(const Components& components, const Places& places, co
     // Only a queued notice lets the new version be recorded; after a failed enqueue the
     // next turn tries again. Once the notice is queued the outcome is an emission even
     // if recording fails: the next turn finds the notice queued and records it then.
-    const HookOutcome outcome = result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
+    const HookOutcome outcome =
+        result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
     try {
         components.sentinel_store->write(places.sentinel(), current);
     } catch (const std::exception& error) {
-        diagnostics.note("notice queued, but " + current.text() + " could not be recorded: " + error.what());
+        diagnostics.note("notice queued, but " + current.text() +
+                         " could not be recorded: " + error.what());
     }
     return outcome;
 }
@@ -87,7 +92,8 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
     }
     HookInput input;
     try {
-        input = components.hook_input_parser->parse(read_at_most(input_fd, kMaxHookInputBytes, "hook input"));
+        input = components.hook_input_parser->parse(
+            read_at_most(input_fd, kMaxHookInputBytes, "hook input"));
     } catch (const std::exception& error) {
         diagnostics.note(std::string(error.what()) + "; skipped");
         return HookOutcome::skipped;
@@ -101,7 +107,8 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
     }
 
     const Places places = resolve_places(*components.environment);
-    const auto perch = components.perch_resolver->resolve(places.veskery(), *input.session_id, diagnostics);
+    const auto perch =
+        components.perch_resolver->resolve(places.veskery(), *input.session_id, diagnostics);
     if (!perch) {
         diagnostics.note("no perch in " + places.veskery().string() + " names session " +
                          quote_for_note(*input.session_id) + "; skipped");
@@ -128,7 +135,8 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
 
 }  // namespace
 
-HookOutcome run_hook_idle(const Components& components, int input_fd, Diagnostics& diagnostics) noexcept {
+HookOutcome run_hook_idle(const Components& components, int input_fd,
+                          Diagnostics& diagnostics) noexcept {
     try {
         return hook_idle(components, input_fd, diagnostics);
     } catch (const std::exception& error) {

@@ -27,8 +27,8 @@ For "Skip", do not mention the update again.
 namespace {
 
 bool is_placeholder_name(std::string_view name) {
-    return !name.empty() &&
-           std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+    return !name.empty() && std::all_of(name.begin(), name.end(),
+                                        [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ std::string render_template(std::string_view text_template,
         }
         text_template.remove_prefix(open);
         const auto close = text_template.find('}');
-        const auto name = close == std::string_view::npos ? std::string_view{} : text_template.substr(1, close - 1);
+        const auto name = close == std::string_view::npos ? std::string_view{}
+                                                          : text_template.substr(1, close - 1);
         if (!is_placeholder_name(name)) {
             rendered += '{';
             text_template.remove_prefix(1);
@@ -53,7 +54,8 @@ std::string render_template(std::string_view text_template,
         }
         const auto value = values.find(name);
         if (value == values.end()) {
-            throw std::invalid_argument("template placeholder {" + std::string(name) + "} has no value");
+            throw std::invalid_argument("template placeholder {" + std::string(name) +
+                                        "} has no value");
         }
         rendered += value->second;
         text_template.remove_prefix(close + 1);
@@ -62,13 +64,14 @@ std::string render_template(std::string_view text_template,
 }
 
 std::string TemplateNoticeRenderer::render(const NoticeFacts& facts) const {
-    return render_template(kVersionChangeNoticeTemplate, {
-                                                             {"old", facts.old_version},
-                                                             {"new", facts.new_version},
-                                                             {"step_count", std::to_string(facts.step_count)},
-                                                             {"old_date", facts.old_date},
-                                                             {"new_date", facts.new_date},
-                                                         });
+    return render_template(kVersionChangeNoticeTemplate,
+                           {
+                               {"old", facts.old_version},
+                               {"new", facts.new_version},
+                               {"step_count", std::to_string(facts.step_count)},
+                               {"old_date", facts.old_date},
+                               {"new_date", facts.new_date},
+                           });
 }
 
 }  // namespace vesk

@@ -1,12 +1,12 @@
 #include "vesk/perch.hpp"
 
-#include "vesk/bounded_read.hpp"
-
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <system_error>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vesk/bounded_read.hpp"
 
 namespace vesk {
 namespace {
@@ -18,8 +18,9 @@ struct PerchRecord {
 
 // Throws with the reason when info.json cannot be used.
 PerchRecord read_perch_record(const std::filesystem::path& info_file) {
-    const auto json = nlohmann::json::parse(read_regular_file(info_file, kMaxPerchInfoBytes), nullptr,
-                                            /*allow_exceptions=*/false);
+    const auto json =
+        nlohmann::json::parse(read_regular_file(info_file, kMaxPerchInfoBytes), nullptr,
+                              /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) {
         throw std::runtime_error(info_file.string() + " is not a JSON object");
     }
@@ -34,7 +35,8 @@ PerchRecord read_perch_record(const std::filesystem::path& info_file) {
     return record;
 }
 
-std::vector<std::string> sorted_entry_names(const std::filesystem::path& veskery, Diagnostics& diagnostics) {
+std::vector<std::string> sorted_entry_names(const std::filesystem::path& veskery,
+                                            Diagnostics& diagnostics) {
     std::vector<std::string> names;
     std::error_code error;
     std::filesystem::directory_iterator entry(veskery, error);
@@ -74,8 +76,8 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
             continue;
         }
         if (chosen) {
-            diagnostics.note("perch " + quote_for_note(name) + " also names session " + quote_for_note(session_id) +
-                             "; using " + quote_for_note(chosen->id));
+            diagnostics.note("perch " + quote_for_note(name) + " also names session " +
+                             quote_for_note(session_id) + "; using " + quote_for_note(chosen->id));
             continue;
         }
         chosen = Perch{name, dir, std::move(record.mode)};

@@ -5,9 +5,7 @@
 namespace vesk {
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
@@ -79,7 +77,8 @@ std::optional<SemVer> SemVer::parse(std::string_view text) {
     // The core holds only digits and dots, so the first hyphen starts the pre-release.
     if (const auto hyphen = rest.find('-'); hyphen != std::string_view::npos) {
         for (const auto identifier : split_dots(rest.substr(hyphen + 1))) {
-            if (!is_identifier(identifier) || (is_numeric(identifier) && has_leading_zero(identifier))) {
+            if (!is_identifier(identifier) ||
+                (is_numeric(identifier) && has_leading_zero(identifier))) {
                 return std::nullopt;
             }
             version.prerelease_.emplace_back(identifier);
@@ -113,7 +112,8 @@ std::weak_ordering compare_precedence(const SemVer& left, const SemVer& right) {
     }
     const std::size_t common = std::min(left.prerelease_.size(), right.prerelease_.size());
     for (std::size_t i = 0; i < common; ++i) {
-        if (const auto order = compare_identifiers(left.prerelease_[i], right.prerelease_[i]); order != 0) {
+        if (const auto order = compare_identifiers(left.prerelease_[i], right.prerelease_[i]);
+            order != 0) {
             return order;
         }
     }

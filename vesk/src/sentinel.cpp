@@ -1,13 +1,13 @@
 #include "vesk/sentinel.hpp"
 
-#include "vesk/atomic_file.hpp"
-#include "vesk/bounded_read.hpp"
-
-#include <nlohmann/json.hpp>
+#include <system_error>
 
 #include <sys/stat.h>
 
-#include <system_error>
+#include <nlohmann/json.hpp>
+
+#include "vesk/atomic_file.hpp"
+#include "vesk/bounded_read.hpp"
 
 namespace vesk {
 namespace {

@@ -1,11 +1,11 @@
 #include "vesk/spool.hpp"
 
-#include "vesk/atomic_file.hpp"
-#include "vesk/sqlite_database.hpp"
+#include <cerrno>
 
 #include <sys/stat.h>
 
-#include <cerrno>
+#include "vesk/atomic_file.hpp"
+#include "vesk/sqlite_database.hpp"
 
 namespace vesk {
 namespace {
@@ -23,8 +23,7 @@ void insert_message(SqliteDatabase& database, const VersionChangeMessage& messag
     insert.bind_text(2, message.to_id);
     insert.bind_text(3, message.transition);
     insert.bind_text(4, message.body);
-    while (insert.step()) {
-    }
+    while (insert.step()) {}
 }
 
 // A spool that does not exist yet is built in memory and published whole, like the
@@ -42,7 +41,8 @@ bool create_spool(const std::filesystem::path& file, const VersionChangeMessage&
 
 }  // namespace
 
-EnqueueResult SqliteSpool::enqueue(const std::filesystem::path& perch_dir, const VersionChangeMessage& message) const {
+EnqueueResult SqliteSpool::enqueue(const std::filesystem::path& perch_dir,
+                                   const VersionChangeMessage& message) const {
     const std::filesystem::path file = perch_dir / "spool.db";
     struct stat status {};
     if (::lstat(file.c_str(), &status) != 0 && errno == ENOENT && create_spool(file, message)) {

@@ -1,16 +1,17 @@
 #include "vesk/sqlite_database.hpp"
 
-#include <sqlite3.h>
-
 #include <limits>
 #include <utility>
+
+#include <sqlite3.h>
 
 namespace vesk {
 namespace {
 
 int sql_length(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw SqliteError("text of " + std::to_string(text.size()) + " bytes is too long for SQLite");
+        throw SqliteError("text of " + std::to_string(text.size()) +
+                          " bytes is too long for SQLite");
     }
     return static_cast<int>(text.size());
 }
@@ -21,7 +22,8 @@ void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const noexc
     sqlite3_finalize(statement);
 }
 
-SqliteStatement::SqliteStatement(sqlite3* database, const std::string* context, std::string_view sql)
+SqliteStatement::SqliteStatement(sqlite3* database, const std::string* context,
+                                 std::string_view sql)
     : database_(database), context_(context) {
     sqlite3_stmt* raw = nullptr;
     const int result = sqlite3_prepare_v2(database_, sql.data(), sql_length(sql), &raw, nullptr);
@@ -38,7 +40,8 @@ void SqliteStatement::fail(std::string_view doing) const {
 void SqliteStatement::bind_text(int index, std::string_view value) {
     const std::string& kept = bound_texts_.emplace_back(value);
     // A null destructor is SQLITE_STATIC: the text lives in bound_texts_ as long as the statement.
-    if (sqlite3_bind_text(statement_.get(), index, kept.data(), sql_length(kept), nullptr) != SQLITE_OK) {
+    if (sqlite3_bind_text(statement_.get(), index, kept.data(), sql_length(kept), nullptr) !=
+        SQLITE_OK) {
         fail("cannot bind parameter " + std::to_string(index));
     }
 }
@@ -67,12 +70,14 @@ void SqliteDatabase::Closer::operator()(sqlite3* database) const noexcept {
     sqlite3_close(database);
 }
 
-SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout)
-    : SqliteDatabase("spool " + file.string(), file.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                     busy_timeout) {}
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file,
+                               std::chrono::milliseconds busy_timeout)
+    : SqliteDatabase("spool " + file.string(), file.c_str(),
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout) {}
 
 SqliteDatabase SqliteDatabase::in_memory(std::string context) {
-    return SqliteDatabase(std::move(context), ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
+    return SqliteDatabase(std::move(context),
+                          ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
                           std::chrono::milliseconds{0});
 }
 
@@ -102,8 +107,7 @@ std::string SqliteDatabase::file_image() const {
 
 void SqliteDatabase::execute(std::string_view sql) {
     SqliteStatement statement = prepare(sql);
-    while (statement.step()) {
-    }
+    while (statement.step()) {}
 }
 
 SqliteStatement SqliteDatabase::prepare(std::string_view sql) {

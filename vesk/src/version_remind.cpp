@@ -7,11 +7,13 @@
 
 namespace vesk {
 
-int run_version_remind(const Components& components, std::string_view version_text, Diagnostics& diagnostics) {
+int run_version_remind(const Components& components, std::string_view version_text,
+                       Diagnostics& diagnostics) {
     const auto version = SemVer::parse(version_text);
     if (!version) {
-        diagnostics.note(quote_for_note(version_text) +
-                         " is not a valid semver version (expected MAJOR.MINOR.PATCH, see semver.org)");
+        diagnostics.note(
+            quote_for_note(version_text) +
+            " is not a valid semver version (expected MAJOR.MINOR.PATCH, see semver.org)");
         return exit_code::invalid_version;
     }
     try {

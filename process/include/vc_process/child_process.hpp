@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/resource.h>
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/types.h>
 
 #include "vc_process/command.hpp"
 #include "vc_process/file_descriptor.hpp"
@@ -27,7 +27,7 @@ struct DeadlineWait {
 // once: a child never waited for is killed and reaped on destruction, so none
 // outlives its owner. Errors are std::system_error naming the executable.
 class ChildProcess {
-public:
+  public:
     static ChildProcess spawn(const Command& command);
 
     ChildProcess(ChildProcess&& other) noexcept;
@@ -57,7 +57,7 @@ public:
     // Waits until `deadline`; a child still running then is killed and reaped.
     DeadlineWait wait_or_kill(std::chrono::steady_clock::time_point deadline);
 
-private:
+  private:
     ChildProcess(pid_t pid, std::string name, bool own_group) noexcept
         : pid_(pid), name_(std::move(name)), own_group_(own_group) {}
 

@@ -10,7 +10,7 @@ namespace vc_process {
 
 // What one standard stream of a child is connected to.
 class ChildStream {
-public:
+  public:
     enum class Kind { inherited, closed, pipe, descriptor, file };
 
     // This process's own stream, passed on.
@@ -24,13 +24,15 @@ public:
     // `path`, opened by the child as it starts: read-only as its input,
     // write-only as an output. A relative path is taken from this process's
     // working directory.
-    static ChildStream file(std::filesystem::path path) { return ChildStream(Kind::file, -1, std::move(path)); }
+    static ChildStream file(std::filesystem::path path) {
+        return ChildStream(Kind::file, -1, std::move(path));
+    }
 
     [[nodiscard]] Kind kind() const noexcept { return kind_; }
     [[nodiscard]] int fd() const noexcept { return fd_; }
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
 
-private:
+  private:
     explicit ChildStream(Kind kind, int fd = -1, std::filesystem::path path = {})
         : kind_(kind), fd_(fd), path_(std::move(path)) {}
 
@@ -49,9 +51,9 @@ struct PassedDescriptor {
 // A program to start, without a shell.
 struct Command {
     std::filesystem::path executable{};
-    std::vector<std::string> arguments{};    // after argv[0]
+    std::vector<std::string> arguments{};       // after argv[0]
     std::optional<std::string> program_name{};  // argv[0], when not the executable's path
-    std::vector<std::string> environment{};  // "NAME=value": exactly what the program sees
+    std::vector<std::string> environment{};     // "NAME=value": exactly what the program sees
     ChildStream input = ChildStream::inherit();
     ChildStream output = ChildStream::inherit();
     ChildStream errors = ChildStream::inherit();

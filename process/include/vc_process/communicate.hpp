@@ -28,7 +28,8 @@ struct Communication {
 // (or its group, when it leads one) is killed; what it wrote before counts.
 // Throws std::system_error when the pipes cannot be watched or the child
 // cannot be waited for.
-Communication communicate(ChildProcess& child, std::string_view input = {},
-                          std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+Communication communicate(
+    ChildProcess& child, std::string_view input = {},
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 }  // namespace vc_process

@@ -9,7 +9,7 @@ namespace vc_process {
 // An owned file descriptor: move-only, closed on destruction. Errors are
 // std::system_error carrying errno.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() noexcept = default;
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -34,7 +34,7 @@ public:
     // the descriptor is closed.
     void read_available(std::string& out);
 
-private:
+  private:
     int fd_ = -1;
 };
 

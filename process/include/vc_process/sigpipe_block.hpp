@@ -9,7 +9,7 @@ namespace vc_process {
 // write, take_back_raised_signal() discards the signal it raised, so restoring
 // the thread's mask never delivers it.
 class SigpipeBlock {
-public:
+  public:
     SigpipeBlock() noexcept;
     SigpipeBlock(const SigpipeBlock&) = delete;
     SigpipeBlock& operator=(const SigpipeBlock&) = delete;
@@ -17,7 +17,7 @@ public:
 
     void take_back_raised_signal() noexcept;
 
-private:
+  private:
     sigset_t pipe_signal_;
     sigset_t previous_mask_;
 };

@@ -6,7 +6,7 @@ namespace vc_process {
 
 // How a reaped child ended, from the status waitpid reported.
 class WaitStatus {
-public:
+  public:
     explicit WaitStatus(int raw) noexcept : raw_(raw) {}
 
     [[nodiscard]] int raw() const noexcept { return raw_; }
@@ -15,7 +15,7 @@ public:
     // The signal that ended the child, when one did.
     [[nodiscard]] std::optional<int> signal() const noexcept;
 
-private:
+  private:
     int raw_;
 };
 

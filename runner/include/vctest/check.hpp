@@ -14,7 +14,7 @@ namespace vctest {
 // Thrown by a failed check; the runner catches it at the test's boundary, and
 // unwinding on the way there runs the test's teardown.
 class TestFailure : public std::exception {
-public:
+  public:
     TestFailure(std::string message, std::source_location where);
 
     const char* what() const noexcept override { return message_.c_str(); }
@@ -23,7 +23,7 @@ public:
     // Stack trace taken when the failure was raised; empty unless requested.
     const std::string& backtrace() const noexcept { return backtrace_; }
 
-private:
+  private:
     std::string message_;
     std::source_location where_;
     std::string backtrace_;
@@ -35,7 +35,9 @@ private:
 // A condition with a formatted message: the message is shown alone.
 inline void check(bool condition, std::string_view message,
                   std::source_location where = std::source_location::current()) {
-    if (!condition) fail(std::string(message), where);
+    if (!condition) {
+        fail(std::string(message), where);
+    }
 }
 
 // Debug form of a value in an equality report: texts quoted with escapes,
@@ -45,9 +47,13 @@ std::string debug_form(std::int64_t number);
 std::string debug_form(std::uint64_t number);
 
 template <std::signed_integral T>
-std::string debug_form(T number) { return debug_form(static_cast<std::int64_t>(number)); }
+std::string debug_form(T number) {
+    return debug_form(static_cast<std::int64_t>(number));
+}
 template <std::unsigned_integral T>
-std::string debug_form(T number) { return debug_form(static_cast<std::uint64_t>(number)); }
+std::string debug_form(T number) {
+    return debug_form(static_cast<std::uint64_t>(number));
+}
 
 std::string equality_report(std::string_view message, std::string_view left_debug,
                             std::string_view right_debug);
@@ -55,18 +61,21 @@ std::string equality_report(std::string_view message, std::string_view left_debu
 template <class L, class R>
 void check_eq(const L& left, const R& right, std::string_view message,
               std::source_location where = std::source_location::current()) {
-    if (!(left == right)) fail(equality_report(message, debug_form(left), debug_form(right)), where);
+    if (!(left == right)) {
+        fail(equality_report(message, debug_form(left), debug_form(right)), where);
+    }
 }
 
-inline constexpr std::string_view absent_value_report =
-    "called `require_value` on an absent value";
+inline constexpr std::string_view absent_value_report = "called `require_value` on an absent value";
 
 // Takes a value that must be present; without a message of its own an absent
 // value stops the test with the standard report.
 template <class T>
 T require_value(std::optional<T> value, std::string_view message = absent_value_report,
                 std::source_location where = std::source_location::current()) {
-    if (!value) fail(std::string(message), where);
+    if (!value) {
+        fail(std::string(message), where);
+    }
     return std::move(*value);
 }
 

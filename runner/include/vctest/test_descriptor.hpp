@@ -56,14 +56,14 @@ constexpr SourcePosition name_position(std::source_location where, std::string_v
 // Defines an integration test: a plain function without arguments or result,
 // and its descriptor `<name>_descriptor`, whose source position is that of the
 // name inside this macro call.
-#define VCTEST_INTEGRATION_TEST(test_name)                                                   \
-    void test_name();                                                                        \
-    extern const ::vctest::TestDescriptor test_name##_descriptor;                            \
-    constinit const ::vctest::TestDescriptor test_name##_descriptor{                         \
-        .name = #test_name,                                                                  \
-        .source = ::vctest::name_position(std::source_location::current(), #test_name,      \
-                                          sizeof("VCTEST_INTEGRATION_TEST(") - 1),           \
-        .kind = ::vctest::TestKind::integration,                                             \
-        .body = &test_name,                                                                  \
-    };                                                                                       \
+#define VCTEST_INTEGRATION_TEST(test_name)                                             \
+    void test_name();                                                                  \
+    extern const ::vctest::TestDescriptor test_name##_descriptor;                      \
+    constinit const ::vctest::TestDescriptor test_name##_descriptor{                   \
+        .name = #test_name,                                                            \
+        .source = ::vctest::name_position(std::source_location::current(), #test_name, \
+                                          sizeof("VCTEST_INTEGRATION_TEST(") - 1),     \
+        .kind = ::vctest::TestKind::integration,                                       \
+        .body = &test_name,                                                            \
+    };                                                                                 \
     void test_name()

@@ -29,14 +29,15 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     return contents;
 }
 
-void write_perch(const std::filesystem::path& veskery, std::string_view id, std::string_view session_id,
-                 std::string_view mode) {
+void write_perch(const std::filesystem::path& veskery, std::string_view id,
+                 std::string_view session_id, std::string_view mode) {
     const auto dir = veskery / id;
     write_file(dir / "ready", "");
-    write_file(dir / "info.json", R"({"vesk_id":")" + std::string(id) +
-                                      R"(","started":"2026-05-17 00:00:00 PDT","pid":812,"parent_pid":812,"mode":")" +
-                                      std::string(mode) + R"(","session_id":")" + std::string(session_id) +
-                                      R"(","state":"listener","project_history":[]})");
+    write_file(dir / "info.json",
+               R"({"vesk_id":")" + std::string(id) +
+                   R"(","started":"2026-05-17 00:00:00 PDT","pid":812,"parent_pid":812,"mode":")" +
+                   std::string(mode) + R"(","session_id":")" + std::string(session_id) +
+                   R"(","state":"listener","project_history":[]})");
 }
 
 }  // namespace vesk::testing

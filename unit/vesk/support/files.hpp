@@ -1,17 +1,18 @@
 #pragma once
 
-#include "changelog_texts.hpp"
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "changelog_texts.hpp"
+
 namespace vesk::testing {
 
 // The changelogs the integration suite writes, byte for byte.
 inline constexpr std::string_view kSixEntryChangelog = version_changelog::full_changelog_text;
-inline constexpr std::string_view kSingleEntryChangelog = version_changelog::single_entry_changelog_text;
+inline constexpr std::string_view kSingleEntryChangelog =
+    version_changelog::single_entry_changelog_text;
 
 // Writes the bytes, creating missing parent directories; throws on failure.
 void write_file(const std::filesystem::path& path, std::string_view contents);
@@ -20,7 +21,7 @@ void write_file(const std::filesystem::path& path, std::string_view contents);
 [[nodiscard]] std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // The perch record the suite writes, with the given identity.
-void write_perch(const std::filesystem::path& veskery, std::string_view id, std::string_view session_id,
-                 std::string_view mode);
+void write_perch(const std::filesystem::path& veskery, std::string_view id,
+                 std::string_view session_id, std::string_view mode);
 
 }  // namespace vesk::testing

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "vesk/environment.hpp"
-
 #include <map>
 #include <string>
+
+#include "vesk/environment.hpp"
 
 namespace vesk::testing {
 
 // A fixed environment: exactly the variables in the map are set.
 class MapEnvironment final : public Environment {
-public:
+  public:
     explicit MapEnvironment(std::map<std::string, std::string, std::less<>> variables)
         : variables_(std::move(variables)) {}
 
@@ -20,7 +20,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::map<std::string, std::string, std::less<>> variables_;
 };
 

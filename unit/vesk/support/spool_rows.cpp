@@ -1,11 +1,11 @@
 #include "support/spool_rows.hpp"
 
-#include "sqlite_handles.hpp"
+#include <memory>
+#include <stdexcept>
 
 #include <sqlite3.h>
 
-#include <memory>
-#include <stdexcept>
+#include "sqlite_handles.hpp"
 
 namespace vesk::testing {
 namespace {
@@ -36,9 +36,11 @@ std::optional<std::string> optional_text(sqlite3_stmt* statement, int column) {
 std::vector<SpoolRow> read_spool_rows(const std::filesystem::path& spool) {
     const Database database = open(spool, SQLITE_OPEN_READONLY);
     sqlite3_stmt* raw = nullptr;
-    const char* sql = "SELECT id, from_id, to_id, transition, body, created_at FROM messages ORDER BY id";
+    const char* sql =
+        "SELECT id, from_id, to_id, transition, body, created_at FROM messages ORDER BY id";
     if (sqlite3_prepare_v2(database.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
-        throw std::runtime_error("cannot query " + spool.string() + ": " + sqlite3_errmsg(database.get()));
+        throw std::runtime_error("cannot query " + spool.string() + ": " +
+                                 sqlite3_errmsg(database.get()));
     }
     const Statement statement(raw);
     std::vector<SpoolRow> rows;
@@ -54,7 +56,8 @@ std::vector<SpoolRow> read_spool_rows(const std::filesystem::path& spool) {
         });
     }
     if (result != SQLITE_DONE) {
-        throw std::runtime_error("cannot read " + spool.string() + ": " + sqlite3_errmsg(database.get()));
+        throw std::runtime_error("cannot read " + spool.string() + ": " +
+                                 sqlite3_errmsg(database.get()));
     }
     return rows;
 }
@@ -63,7 +66,8 @@ std::vector<std::string> query_column(const std::filesystem::path& spool, const 
     const Database database = open(spool, SQLITE_OPEN_READONLY);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(database.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-        throw std::runtime_error("cannot query " + spool.string() + ": " + sqlite3_errmsg(database.get()));
+        throw std::runtime_error("cannot query " + spool.string() + ": " +
+                                 sqlite3_errmsg(database.get()));
     }
     const Statement statement(raw);
     std::vector<std::string> values;
@@ -72,7 +76,8 @@ std::vector<std::string> query_column(const std::filesystem::path& spool, const 
         values.push_back(optional_text(statement.get(), 0).value_or(""));
     }
     if (result != SQLITE_DONE) {
-        throw std::runtime_error("cannot read " + spool.string() + ": " + sqlite3_errmsg(database.get()));
+        throw std::runtime_error("cannot read " + spool.string() + ": " +
+                                 sqlite3_errmsg(database.get()));
     }
     return values;
 }

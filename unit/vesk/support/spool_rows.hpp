@@ -21,7 +21,8 @@ struct SpoolRow {
 [[nodiscard]] std::vector<SpoolRow> read_spool_rows(const std::filesystem::path& spool);
 
 // Column 0 of every row the query yields, as text ("" for NULL).
-[[nodiscard]] std::vector<std::string> query_column(const std::filesystem::path& spool, const std::string& sql);
+[[nodiscard]] std::vector<std::string> query_column(const std::filesystem::path& spool,
+                                                    const std::string& sql);
 
 // Runs SQL against the file (creating it), for laying out spools that the tool finds.
 void execute_sql(const std::filesystem::path& spool, const std::string& sql);

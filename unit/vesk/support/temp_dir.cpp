@@ -1,10 +1,10 @@
 #include "support/temp_dir.hpp"
 
-#include <stdlib.h>
-
 #include <cerrno>
 #include <string>
 #include <system_error>
+
+#include <stdlib.h>
 
 namespace vesk::testing {
 

@@ -10,16 +10,19 @@
 
 namespace vesk::testing {
 
-ToolResult run_tool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                    std::string input) {
+ToolResult run_tool(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment, std::string input) {
     vc_process::Command command{.executable = VESK_EXECUTABLE, .arguments = arguments};
-    for (const auto& [name, value] : environment) command.environment.push_back(name + "=" + value);
+    for (const auto& [name, value] : environment) {
+        command.environment.push_back(name + "=" + value);
+    }
     command.input = vc_process::ChildStream::pipe();
     command.output = vc_process::ChildStream::pipe();
     command.errors = vc_process::ChildStream::pipe();
     vc_process::ChildProcess child = vc_process::ChildProcess::spawn(command);
     vc_process::Communication ended = vc_process::communicate(child, input);
-    return ToolResult{ended.status.exit_code(), std::move(ended.stdout_bytes), std::move(ended.stderr_bytes)};
+    return ToolResult{ended.status.exit_code(), std::move(ended.stdout_bytes),
+                      std::move(ended.stderr_bytes)};
 }
 
 }  // namespace vesk::testing

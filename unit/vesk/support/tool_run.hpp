@@ -15,7 +15,7 @@ struct ToolResult {
 
 // Runs this build's vesk executable to completion with exactly `environment` as
 // its environment and `input` on its standard input; both outputs are captured.
-ToolResult run_tool(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                    std::string input = {});
+ToolResult run_tool(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment, std::string input = {});
 
 }  // namespace vesk::testing

@@ -13,7 +13,8 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
 // Creates the file at `path` holding `contents`, the same way: a reader, also after a
 // crash, finds no file or the whole one. Never replaces anything: returns false, with
 // nothing changed, when `path` already exists.
-[[nodiscard]] bool create_file_atomically(const std::filesystem::path& path, std::string_view contents);
+[[nodiscard]] bool create_file_atomically(const std::filesystem::path& path,
+                                          std::string_view contents);
 
 // A writer killed between creating its temporary file and renaming it leaves that file
 // behind. Removes every such file of `path`; only safe where no other writer of `path`

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <cstddef>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace vesk {
 
 // Raised when an input is larger than its reader allows.
 class InputTooLarge : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "vesk/semver.hpp"
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -9,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vesk/semver.hpp"
 
 namespace vesk {
 

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "vesk/perch.hpp"
-
 #include <filesystem>
+
+#include "vesk/perch.hpp"
 
 namespace vesk {
 
 // Work done for the perch at the end of an idle turn in which no notice was emitted.
 class Companion {
-public:
+  public:
     virtual ~Companion() = default;
     // Throws when the work cannot be done.
-    virtual void after_idle_turn(const Perch& perch, const std::filesystem::path& veskery) const = 0;
+    virtual void after_idle_turn(const Perch& perch,
+                                 const std::filesystem::path& veskery) const = 0;
 };
 
 // The echo-commune step. A live perch is paired with a psyche perch named
@@ -19,7 +20,7 @@ public:
 // the marker file .more-done in the psyche perch (created, or its time stamp renewed).
 // Perches of other modes, or a live perch without its psyche perch, need nothing.
 class EchoCommuneCompanion final : public Companion {
-public:
+  public:
     void after_idle_turn(const Perch& perch, const std::filesystem::path& veskery) const override;
 };
 

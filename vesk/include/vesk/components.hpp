@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "vesk/companion.hpp"
 #include "vesk/environment.hpp"
 #include "vesk/hook_input.hpp"
@@ -8,8 +10,6 @@
 #include "vesk/sentinel.hpp"
 #include "vesk/spool.hpp"
 #include "vesk/step_counter.hpp"
-
-#include <memory>
 
 namespace vesk {
 

@@ -8,14 +8,14 @@ namespace vesk {
 
 // Where a command reports what it skipped and why: one prefixed line per note.
 class Diagnostics {
-public:
+  public:
     Diagnostics(std::ostream& out, std::string prefix);
 
     // Writes prefix, message and a line end. Control characters in the message are
     // escaped so that every note stays one line; a failing stream is ignored.
     void note(std::string_view message) noexcept;
 
-private:
+  private:
     std::ostream& out_;
     std::string prefix_;
 };

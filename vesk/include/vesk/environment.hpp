@@ -8,14 +8,14 @@ namespace vesk {
 
 // Read access to environment variables, so commands can run against a fixed set in tests.
 class Environment {
-public:
+  public:
     virtual ~Environment() = default;
     [[nodiscard]] virtual std::optional<std::string> get(std::string_view name) const = 0;
 };
 
 // The process environment.
 class ProcessEnvironment final : public Environment {
-public:
+  public:
     [[nodiscard]] std::optional<std::string> get(std::string_view name) const override;
 };
 

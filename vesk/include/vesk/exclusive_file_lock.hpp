@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vesk/file_descriptor.hpp"
-
 #include <chrono>
 #include <filesystem>
+
+#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 
@@ -15,11 +15,11 @@ inline constexpr std::chrono::milliseconds kLockWaitLimit{5000};
 // lifetime. Serialises the tool's read-decide-write sequences across processes.
 // Throws std::system_error (EWOULDBLOCK) when the lock stays taken past `wait_limit`.
 class ExclusiveFileLock {
-public:
+  public:
     explicit ExclusiveFileLock(const std::filesystem::path& lock_file,
                                std::chrono::milliseconds wait_limit = kLockWaitLimit);
 
-private:
+  private:
     FileDescriptor fd_;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <utility>
+
+#include <sys/types.h>
 
 namespace vesk {
 
@@ -13,7 +13,7 @@ namespace vesk {
 
 // Owns one open file descriptor: move-only, closed by the destructor unless close() ran first.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() noexcept = default;
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -31,7 +31,7 @@ public:
     // Closes now and reports a failed close, which after writing can mean lost data.
     void close();
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstddef>
+
 #include "vesk/components.hpp"
 #include "vesk/diagnostics.hpp"
-
-#include <cstddef>
 
 namespace vesk {
 

@@ -14,12 +14,12 @@ struct HookInput {
 };
 
 class InvalidHookInput : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class HookInputParser {
-public:
+  public:
     virtual ~HookInputParser() = default;
     // Throws InvalidHookInput, naming the problem, when the document cannot be trusted.
     [[nodiscard]] virtual HookInput parse(std::string_view document) const = 0;
@@ -28,7 +28,7 @@ public:
 // A JSON object; `session_id` must be a string and `stop_hook_active` a boolean when
 // present. Other members are ignored.
 class JsonHookInputParser final : public HookInputParser {
-public:
+  public:
     [[nodiscard]] HookInput parse(std::string_view document) const override;
 };
 

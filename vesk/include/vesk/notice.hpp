@@ -25,17 +25,17 @@ extern const std::string_view kVersionChangeNoticeTemplate;
 // Replaces every {name} of `text_template` by values.at(name) in one pass (substituted
 // text is not scanned again). A {name} without a value throws std::invalid_argument, so
 // no placeholder can survive rendering.
-[[nodiscard]] std::string render_template(std::string_view text_template,
-                                          const std::map<std::string, std::string, std::less<>>& values);
+[[nodiscard]] std::string render_template(
+    std::string_view text_template, const std::map<std::string, std::string, std::less<>>& values);
 
 class NoticeRenderer {
-public:
+  public:
     virtual ~NoticeRenderer() = default;
     [[nodiscard]] virtual std::string render(const NoticeFacts& facts) const = 0;
 };
 
 class TemplateNoticeRenderer final : public NoticeRenderer {
-public:
+  public:
     [[nodiscard]] std::string render(const NoticeFacts& facts) const override;
 };
 

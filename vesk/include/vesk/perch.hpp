@@ -1,12 +1,12 @@
 #pragma once
 
-#include "vesk/diagnostics.hpp"
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "vesk/diagnostics.hpp"
 
 namespace vesk {
 
@@ -20,7 +20,7 @@ struct Perch {
 inline constexpr std::size_t kMaxPerchInfoBytes = 64 * 1024;
 
 class PerchResolver {
-public:
+  public:
     virtual ~PerchResolver() = default;
     // The perch of the host session `session_id`, if there is one.
     [[nodiscard]] virtual std::optional<Perch> resolve(const std::filesystem::path& veskery,
@@ -32,7 +32,7 @@ public:
 // the session. Unreadable or garbled records are skipped with a note; when several perches
 // name the session, the first by name wins and the others are noted.
 class DirectoryPerchResolver final : public PerchResolver {
-public:
+  public:
     [[nodiscard]] std::optional<Perch> resolve(const std::filesystem::path& veskery,
                                                std::string_view session_id,
                                                Diagnostics& diagnostics) const override;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vesk/environment.hpp"
-
 #include <filesystem>
+
+#include "vesk/environment.hpp"
 
 namespace vesk {
 

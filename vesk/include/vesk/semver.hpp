@@ -12,7 +12,7 @@ namespace vesk {
 // A Semantic Versioning 2.0.0 version, parsed strictly: MAJOR.MINOR.PATCH without
 // leading zeros or a "v", optional pre-release and build identifiers.
 class SemVer {
-public:
+  public:
     [[nodiscard]] static std::optional<SemVer> parse(std::string_view text);
 
     // The text it was parsed from, unchanged.
@@ -22,7 +22,7 @@ public:
     // versions can be equivalent; hence a weak ordering.
     friend std::weak_ordering compare_precedence(const SemVer& left, const SemVer& right);
 
-private:
+  private:
     SemVer() = default;
 
     std::string text_;

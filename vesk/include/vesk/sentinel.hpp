@@ -1,12 +1,12 @@
 #pragma once
 
-#include "vesk/semver.hpp"
-
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "vesk/semver.hpp"
 
 namespace vesk {
 
@@ -35,7 +35,7 @@ inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
 [[nodiscard]] std::string format_sentinel(const SemVer& version);
 
 class SentinelStore {
-public:
+  public:
     virtual ~SentinelStore() = default;
     [[nodiscard]] virtual SentinelReading read(const std::filesystem::path& sentinel) const = 0;
     virtual void write(const std::filesystem::path& sentinel, const SemVer& version) const = 0;
@@ -43,7 +43,7 @@ public:
 
 // The sentinel as a file: read with a size bound, replaced atomically.
 class FileSentinelStore final : public SentinelStore {
-public:
+  public:
     [[nodiscard]] SentinelReading read(const std::filesystem::path& sentinel) const override;
     void write(const std::filesystem::path& sentinel, const SemVer& version) const override;
 };

@@ -30,7 +30,7 @@ struct VersionChangeMessage {
 enum class EnqueueResult { queued, already_queued };
 
 class Spool {
-public:
+  public:
     virtual ~Spool() = default;
     virtual EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                   const VersionChangeMessage& message) const = 0;
@@ -42,7 +42,7 @@ public:
 // A missing spool is built in memory and published whole with its first row. Callers
 // hold the tool's lock, which lets creation clear what a killed earlier run left behind.
 class SqliteSpool final : public Spool {
-public:
+  public:
     EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                           const VersionChangeMessage& message) const override;
 };

@@ -14,21 +14,21 @@ struct sqlite3_stmt;
 namespace vesk {
 
 class SqliteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A prepared statement of one connection. Bound texts are copied and kept alive by the
 // statement, so a caller's buffers may go away before it runs.
 class SqliteStatement {
-public:
+  public:
     // Binds a text parameter; indexes count from 1 as in the SQL (?1, ?2, ...).
     void bind_text(int index, std::string_view value);
     // Runs to the next row: true while a row is available, false once done.
     [[nodiscard]] bool step();
     [[nodiscard]] std::string column_text(int index) const;
 
-private:
+  private:
     friend class SqliteDatabase;
     struct Finalizer {
         void operator()(sqlite3_stmt* statement) const noexcept;
@@ -45,7 +45,7 @@ private:
 // One read-write connection, creating the file if missing, with extended result codes and
 // a busy timeout. Errors name the database file.
 class SqliteDatabase {
-public:
+  public:
     SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout);
     // A database in memory only, whose errors start with `context`.
     [[nodiscard]] static SqliteDatabase in_memory(std::string context);
@@ -59,11 +59,12 @@ public:
     // The bytes a database file with the same contents would hold.
     [[nodiscard]] std::string file_image() const;
 
-private:
+  private:
     struct Closer {
         void operator()(sqlite3* database) const noexcept;
     };
-    SqliteDatabase(std::string context, const char* file, int open_flags, std::chrono::milliseconds busy_timeout);
+    SqliteDatabase(std::string context, const char* file, int open_flags,
+                   std::chrono::milliseconds busy_timeout);
 
     std::string context_;  // "spool /path/spool.db", the start of every error message
     std::unique_ptr<sqlite3, Closer> database_;
@@ -72,7 +73,7 @@ private:
 // BEGIN IMMEDIATE on construction: the write lock is taken up front, so concurrent
 // writers queue on the busy timeout instead of failing half-way. Rolls back unless committed.
 class SqliteTransaction {
-public:
+  public:
     explicit SqliteTransaction(SqliteDatabase& database);
     SqliteTransaction(const SqliteTransaction&) = delete;
     SqliteTransaction& operator=(const SqliteTransaction&) = delete;
@@ -80,7 +81,7 @@ public:
 
     void commit();
 
-private:
+  private:
     SqliteDatabase& database_;
     bool open_ = true;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <string_view>
+
 #include "vesk/components.hpp"
 #include "vesk/diagnostics.hpp"
-
-#include <string_view>
 
 namespace vesk {
 
