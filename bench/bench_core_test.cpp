@@ -16,7 +16,7 @@
 #include "samples.hpp"
 #include "timed_run.hpp"
 
-namespace bench {
+namespace vc_bench {
 namespace {
 
 using std::chrono::milliseconds;
@@ -155,15 +155,15 @@ TEST(HookSandbox, ChecksTellTheNothingChangesPathFromAnEmission) {
     const std::vector<std::string> environment = inherited_environment({"VESK_"});
 
     const HookSandbox unchanged(HookSandbox::kCurrentVersion);
-    run_expecting_success(unchanged.hook_idle(VESK_PATH, environment), "vesk hook-idle");
+    run_expecting_success(unchanged.hook_idle(VC_VESK_PATH, environment), "vesk hook-idle");
     EXPECT_NO_THROW(unchanged.require_untouched());
     EXPECT_THROW(unchanged.require_emitted(), std::runtime_error);
 
     const HookSandbox mismatch("1.10.9");
-    run_expecting_success(mismatch.hook_idle(VESK_PATH, environment), "vesk hook-idle");
+    run_expecting_success(mismatch.hook_idle(VC_VESK_PATH, environment), "vesk hook-idle");
     EXPECT_NO_THROW(mismatch.require_emitted());
     EXPECT_THROW(mismatch.require_untouched(), std::runtime_error);
 }
 
 }  // namespace
-}  // namespace bench
+}  // namespace vc_bench

@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
     "  --smoke             two rounds each, goals not judged: proves the benchmarks still run\n";
 
 struct CommandLine {
-    bench::Settings settings{.startup_rounds = 1000, .suite_rounds = 31};
+    vc_bench::Settings settings{.startup_rounds = 1000, .suite_rounds = 31};
     bool judged = true;
 };
 
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     }
     line.settings.cores = usable_cores();
 
-    const bench::Programs programs{
-        .vesk = VESK_PATH,
+    const vc_bench::Programs programs{
+        .vesk = VC_VESK_PATH,
         .suite = SUITE_PATH,
         .empty_program = EMPTY_PROGRAM_PATH,
         .empty_runner_suite = EMPTY_RUNNER_SUITE_PATH,
@@ -105,11 +105,11 @@ int main(int argc, char** argv) {
                  "yardstick's\n\n"
               << std::flush;
 
-    bench::Report report(line.judged);
+    vc_bench::Report report(line.judged);
     try {
         // The suite reads its reference notice relative to the project root.
-        std::filesystem::current_path(PROJECT_ROOT);
-        bench::Benchmarks benchmarks(programs, line.settings);
+        std::filesystem::current_path(VC_SOURCE_DIR);
+        vc_bench::Benchmarks benchmarks(programs, line.settings);
         benchmarks.hook_idle_nothing_changes(report);
         benchmarks.hook_idle_mismatch(report);
         benchmarks.suite(report);

@@ -9,7 +9,7 @@
 #include "interleaved_runs.hpp"
 #include "timed_run.hpp"
 
-namespace bench {
+namespace vc_bench {
 namespace {
 
 // The suite runs the tool this many times: once per test, twice in the test
@@ -200,4 +200,4 @@ void Benchmarks::peak_memory(Report& report) const {
                       " MiB", Goal::below(32)});
 }
 
-}  // namespace bench
+}  // namespace vc_bench

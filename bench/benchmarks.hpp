@@ -6,7 +6,7 @@
 
 #include "report.hpp"
 
-namespace bench {
+namespace vc_bench {
 
 // The executables this build produced.
 struct Programs {
@@ -48,4 +48,4 @@ class Benchmarks {
     long suite_peak_kib_ = 0;
 };
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -4,7 +4,7 @@
 
 extern char** environ;
 
-namespace bench {
+namespace vc_bench {
 namespace {
 
 std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.find('=')); }
@@ -32,4 +32,4 @@ void set_variable(std::vector<std::string>& environment, std::string_view name,
     environment.push_back(std::string(name) + "=" + std::string(value));
 }
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bench {
+namespace vc_bench {
 
 // The driver's own environment as "NAME=value" entries, without those whose
 // names start with one of `dropped_prefixes`.
@@ -16,4 +16,4 @@ std::vector<std::string> inherited_environment(
 void set_variable(std::vector<std::string>& environment, std::string_view name,
                   std::string_view value);
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -13,7 +13,7 @@
 #include "environment.hpp"
 #include "vc_process/file_descriptor.hpp"
 
-namespace bench {
+namespace vc_bench {
 namespace {
 
 constexpr std::string_view kChangelog =
@@ -140,4 +140,4 @@ std::filesystem::path HookSandbox::spool() const {
     return root_.path() / "veskery" / kPerchId / "spool.db";
 }
 
-}  // namespace bench
+}  // namespace vc_bench

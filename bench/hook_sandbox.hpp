@@ -7,7 +7,7 @@
 
 #include "timed_run.hpp"
 
-namespace bench {
+namespace vc_bench {
 
 // A new, empty directory in the system's temporary directory, removed with its
 // contents when the owner goes out of scope.
@@ -54,4 +54,4 @@ class HookSandbox {
     std::string written_sentinel_;
 };
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -1,6 +1,6 @@
 #include "interleaved_runs.hpp"
 
-namespace bench {
+namespace vc_bench {
 
 std::size_t InterleavedRuns::add(Measurement measurement) {
     measurements_.push_back(std::move(measurement));
@@ -21,4 +21,4 @@ void InterleavedRuns::run(int rounds) {
     }
 }
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -7,7 +7,7 @@
 
 #include "samples.hpp"
 
-namespace bench {
+namespace vc_bench {
 
 // Commands measured side by side: every round runs each of them once, in
 // reverse order on every other round, so that drifts of the machine's load
@@ -27,4 +27,4 @@ class InterleavedRuns {
     std::vector<Samples> samples_;
 };
 
-}  // namespace bench
+}  // namespace vc_bench

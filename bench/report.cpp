@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iomanip>
 
-namespace bench {
+namespace vc_bench {
 namespace {
 
 std::string goal_text(const Figure& figure) {
@@ -95,4 +95,4 @@ bool Report::goals_met() const {
     });
 }
 
-}  // namespace bench
+}  // namespace vc_bench

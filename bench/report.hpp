@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace vc_bench {
 
 // What a figure must reach, or nothing for a figure shown for information.
 struct Goal {
@@ -56,4 +56,4 @@ class Report {
 // "0.652 ms", "1.49x", "2.4 MiB": a fixed number of decimals.
 std::string fixed(double value, int decimals, const std::string& unit);
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace bench {
+namespace vc_bench {
 
 double Samples::median_ms() const {
     if (times_.empty()) {
@@ -17,4 +17,4 @@ double Samples::median_ms() const {
     return std::chrono::duration<double, std::milli>(median).count();
 }
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace bench {
+namespace vc_bench {
 
 // Wall times of repeated runs of one command.
 class Samples {
@@ -18,4 +18,4 @@ class Samples {
     std::vector<std::chrono::nanoseconds> times_;
 };
 
-}  // namespace bench
+}  // namespace vc_bench

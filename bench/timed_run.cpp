@@ -6,7 +6,7 @@
 
 #include <vc_process/child_process.hpp>
 
-namespace bench {
+namespace vc_bench {
 
 bool RunOutcome::exited_zero() const noexcept {
     return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
@@ -47,4 +47,4 @@ RunOutcome run_expecting_success(const Invocation& invocation, const std::string
     return outcome;
 }
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace vc_bench {
 
 // One run of a program, started without a shell; its standard output and
 // standard error go to /dev/null.
@@ -34,4 +34,4 @@ RunOutcome run_timed(const Invocation& invocation);
 // exits with status 0.
 RunOutcome run_expecting_success(const Invocation& invocation, const std::string& what);
 
-}  // namespace bench
+}  // namespace vc_bench

@@ -37,29 +37,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<vesk::ChangelogEntry> entries = vesk::parse_changelog(text);
     for (const auto& entry : entries) {
-        fuzzing::require(is_iso_date_shape(entry.date), "a release date that is not YYYY-MM-DD");
-        fuzzing::require(vesk::SemVer::parse(entry.version.text()).has_value(),
+        vc_fuzz::require(is_iso_date_shape(entry.date), "a release date that is not YYYY-MM-DD");
+        vc_fuzz::require(vesk::SemVer::parse(entry.version.text()).has_value(),
                          "a release version that is not semver");
-        fuzzing::require(text.find(entry.version.text()) != std::string_view::npos,
+        vc_fuzz::require(text.find(entry.version.text()) != std::string_view::npos,
                          "a release version that is not in the text");
         const auto date = vesk::release_date(entries, entry.version);
-        fuzzing::require(date.has_value() && is_iso_date_shape(*date),
+        vc_fuzz::require(date.has_value() && is_iso_date_shape(*date),
                          "a listed release without its date");
     }
 
     const vesk::ChangelogStepCounter counter;
     const auto versions = versions_to_compare(entries);
     for (const auto& a : versions) {
-        fuzzing::require(counter.count(entries, a, a) >= 1, "a step count below 1");
+        vc_fuzz::require(counter.count(entries, a, a) >= 1, "a step count below 1");
         for (const auto& b : versions) {
             const auto order = compare_precedence(a, b);
-            fuzzing::require((order < 0) == (compare_precedence(b, a) > 0),
+            vc_fuzz::require((order < 0) == (compare_precedence(b, a) > 0),
                              "precedence is not antisymmetric");
             const auto steps = counter.count(entries, a, b);
-            fuzzing::require(steps >= 1, "a step count below 1");
-            fuzzing::require(steps <= std::max<std::size_t>(entries.size(), 1),
+            vc_fuzz::require(steps >= 1, "a step count below 1");
+            vc_fuzz::require(steps <= std::max<std::size_t>(entries.size(), 1),
                              "more steps than releases");
-            fuzzing::require(steps == counter.count(entries, b, a),
+            vc_fuzz::require(steps == counter.count(entries, b, a),
                              "an upgrade and its downgrade differ in steps");
             for (const auto& c : versions) {
                 if (order < 0 && compare_precedence(b, c) < 0) {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const auto whole = counter.count(entries, a, c);
                     const auto first = steps;
                     const auto second = counter.count(entries, b, c);
-                    fuzzing::require(whole >= std::max(first, second) && whole <= first + second,
+                    vc_fuzz::require(whole >= std::max(first, second) && whole <= first + second,
                                      "step counts do not add up over adjacent spans");
                 }
             }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace fuzzing {
+namespace vc_fuzz {
 
 // A property the code under test broke: report it and abort, which libFuzzer records
 // as a crash with the input that caused it.
@@ -16,4 +16,4 @@ inline void require(bool holds, std::string_view property) {
     }
 }
 
-}  // namespace fuzzing
+}  // namespace vc_fuzz

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         static_cast<void>(parser.parse(document));
     } catch (const vesk::InvalidHookInput& refused) {
-        fuzzing::require(
+        vc_fuzz::require(
             std::string_view(refused.what()).starts_with("hook input") ||
                 std::string_view(refused.what()).find(" in hook input ") != std::string_view::npos,
             "a refusal that does not name the hook input");

@@ -66,20 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
     try {
         const vctest::ParsedCommandLine parsed = vctest::parse_command_line(kSpecs, arguments);
-        fuzzing::require(is_subsequence(parsed.free_arguments(), arguments),
+        vc_fuzz::require(is_subsequence(parsed.free_arguments(), arguments),
                          "a free argument that was not given, or out of order");
         std::size_t recorded = parsed.free_arguments().size();
         for (const auto& spec : kSpecs) {
             const auto values = parsed.values(spec.long_name);
-            fuzzing::require(parsed.has(spec.long_name) == !values.empty(),
+            vc_fuzz::require(parsed.has(spec.long_name) == !values.empty(),
                              "has() and values() disagree");
-            fuzzing::require(spec.repeatable || values.size() <= 1,
+            vc_fuzz::require(spec.repeatable || values.size() <= 1,
                              "a single option recorded twice");
-            fuzzing::require(parsed.value(spec.long_name) ==
+            vc_fuzz::require(parsed.value(spec.long_name) ==
                                  (values.empty() ? std::nullopt : std::optional(values.front())),
                              "value() is not the first of values()");
             for (const auto& value : values) {
-                fuzzing::require(spec.takes_value || value.empty(), "a flag recorded with a value");
+                vc_fuzz::require(spec.takes_value || value.empty(), "a flag recorded with a value");
             }
             recorded += values.size();
         }
@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         ? argument.size() - 1
                         : 1;
         }
-        fuzzing::require(recorded <= most, "more results than the arguments can give");
+        vc_fuzz::require(recorded <= most, "more results than the arguments can give");
     } catch (const vctest::UsageError& refused) {
-        fuzzing::require(is_usage_message(refused.what()), "a usage error with an unknown message");
+        vc_fuzz::require(is_usage_message(refused.what()), "a usage error with an unknown message");
     }
     return 0;
 }

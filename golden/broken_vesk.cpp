@@ -21,16 +21,16 @@ extern char** environ;
 namespace {
 
 int run_real_vesk(char** argv) {
-    std::vector<char*> arguments{const_cast<char*>(REAL_VESK_PATH)};
+    std::vector<char*> arguments{const_cast<char*>(VC_VESK_PATH)};
     for (char** argument = argv + 1; *argument != nullptr; ++argument) {
         arguments.push_back(*argument);
     }
     arguments.push_back(nullptr);
     pid_t child = 0;
     const int error =
-        posix_spawn(&child, REAL_VESK_PATH, nullptr, nullptr, arguments.data(), environ);
+        posix_spawn(&child, VC_VESK_PATH, nullptr, nullptr, arguments.data(), environ);
     if (error != 0) {
-        throw std::system_error(error, std::generic_category(), "cannot start " REAL_VESK_PATH);
+        throw std::system_error(error, std::generic_category(), "cannot start " VC_VESK_PATH);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {

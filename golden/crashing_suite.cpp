@@ -13,7 +13,7 @@
 #include <vctest/check.hpp>
 #include <vctest/runner.hpp>
 
-namespace crashing {
+namespace vc_golden {
 namespace {
 
 using vctest::TestDescriptor;
@@ -54,6 +54,6 @@ const std::array<const TestDescriptor*, 6> registry{
 // clang-format on
 
 }  // namespace
-}  // namespace crashing
+}  // namespace vc_golden
 
-int main(int argc, char** argv) { return vctest::run_main(argc, argv, crashing::registry); }
+int main(int argc, char** argv) { return vctest::run_main(argc, argv, vc_golden::registry); }

@@ -12,7 +12,7 @@
 #include <vctest/check.hpp>
 #include <vctest/runner.hpp>
 
-namespace synthetic {
+namespace vc_golden {
 namespace {
 
 using vctest::TestDescriptor;
@@ -124,6 +124,6 @@ const std::array<const TestDescriptor*, 15> registry{
 // clang-format on
 
 }  // namespace
-}  // namespace synthetic
+}  // namespace vc_golden
 
-int main(int argc, char** argv) { return vctest::run_main(argc, argv, synthetic::registry); }
+int main(int argc, char** argv) { return vctest::run_main(argc, argv, vc_golden::registry); }

@@ -18,8 +18,8 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z0-9_]+): test$")
     set(name "${CMAKE_MATCH_1}")
     string(APPEND content
-      "add_test([=[suite/${name}]=] [==[${SUITE}]==] --exact [=[${name}]=])\n"
-      "set_tests_properties([=[suite/${name}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
+      "add_test([=[suite.test.${name}]=] [==[${SUITE}]==] --exact [=[${name}]=])\n"
+      "set_tests_properties([=[suite.test.${name}]=] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
       " ENVIRONMENT VESK_BIN= LABELS integration)\n")
     math(EXPR count "${count} + 1")
   endif()

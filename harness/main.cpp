@@ -2,6 +2,4 @@
 
 #include "registry.hpp"
 
-int main(int argc, char** argv) {
-    return vctest::run_main(argc, argv, version_changelog::registry());
-}
+int main(int argc, char** argv) { return vctest::run_main(argc, argv, vc_suite::registry()); }

@@ -4,7 +4,7 @@
 
 #include "version_changelog.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 namespace {
 
 const std::array<const vctest::TestDescriptor*, 16> all_tests{
@@ -30,4 +30,4 @@ const std::array<const vctest::TestDescriptor*, 16> all_tests{
 
 vctest::Registry registry() { return all_tests; }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

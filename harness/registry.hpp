@@ -2,9 +2,9 @@
 
 #include <vctest/test_descriptor.hpp>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // The sixteen test descriptors, sorted by name in ascending byte order.
 vctest::Registry registry();
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -16,7 +16,7 @@
 #include "sandbox.hpp"
 #include "spool_file.hpp"
 
-namespace robustness {
+namespace vc_robustness {
 namespace {
 
 namespace fs = std::filesystem;
@@ -564,4 +564,4 @@ INSTANTIATE_TEST_SUITE_P(Table, HookIdleMeetsBadInput, ::testing::ValuesIn(bad_i
                          });
 
 }  // namespace
-}  // namespace robustness
+}  // namespace vc_robustness

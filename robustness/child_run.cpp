@@ -6,7 +6,7 @@
 #include <vc_process/communicate.hpp>
 #include <vc_process/sigpipe_block.hpp>
 
-namespace robustness {
+namespace vc_robustness {
 
 using vc_process::ChildStream;
 
@@ -52,4 +52,4 @@ ChildOutcome finish_child(vc_process::ChildProcess& child, std::string_view inpu
     };
 }
 
-}  // namespace robustness
+}  // namespace vc_robustness

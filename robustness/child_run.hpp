@@ -9,7 +9,7 @@
 
 #include <vc_process/child_process.hpp>
 
-namespace robustness {
+namespace vc_robustness {
 
 // The child's whole environment, by name; nothing of the parent's leaks in.
 using Environment = std::map<std::string, std::string>;
@@ -46,4 +46,4 @@ void close_input_after(vc_process::ChildProcess& child, std::string_view input);
 ChildOutcome finish_child(vc_process::ChildProcess& child, std::string_view input = {},
                           std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-}  // namespace robustness
+}  // namespace vc_robustness

@@ -19,7 +19,7 @@
 #include "sandbox.hpp"
 #include "spool_file.hpp"
 
-namespace robustness {
+namespace vc_robustness {
 namespace {
 
 constexpr std::size_t kRunsAtOnce = 32;
@@ -258,4 +258,4 @@ TEST(StuckNeighbour, HoldingTheSpoolWriteLockKeepsTheOldVersionForTheNextTurn) {
 }
 
 }  // namespace
-}  // namespace robustness
+}  // namespace vc_robustness

@@ -18,7 +18,7 @@
 #include "sandbox.hpp"
 #include "spool_file.hpp"
 
-namespace robustness {
+namespace vc_robustness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -292,4 +292,4 @@ TEST(KilledVersionRemind, LeavesTheOldOrTheNewSentinelWholeAndTheNextRemindWorks
 }
 
 }  // namespace
-}  // namespace robustness
+}  // namespace vc_robustness

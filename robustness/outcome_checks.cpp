@@ -5,7 +5,7 @@
 
 #include "sandbox.hpp"
 
-namespace robustness {
+namespace vc_robustness {
 namespace {
 
 constexpr std::array<std::string_view, 8> kNoticeTags{
@@ -95,4 +95,4 @@ bool is_blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
-}  // namespace robustness
+}  // namespace vc_robustness

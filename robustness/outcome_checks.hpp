@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace robustness {
+namespace vc_robustness {
 
 // The text between <tag> and </tag> in a notice, if both are there.
 [[nodiscard]] std::optional<std::string> notice_field(std::string_view body, std::string_view tag);
@@ -22,4 +22,4 @@ namespace robustness {
 // Standard output holds nothing but white space.
 [[nodiscard]] bool is_blank(std::string_view text);
 
-}  // namespace robustness
+}  // namespace vc_robustness

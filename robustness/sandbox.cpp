@@ -11,11 +11,11 @@
 #include <vc_process/errno_error.hpp>
 #include <vc_process/file_descriptor.hpp>
 
-#ifndef VESK_EXECUTABLE
-#error "the build must define VESK_EXECUTABLE"
+#ifndef VC_VESK_PATH
+#error "the build must define VC_VESK_PATH"
 #endif
 
-namespace robustness {
+namespace vc_robustness {
 
 std::string sentinel_text(std::string_view version) {
     return R"({"version":")" + std::string(version) + R"("})";
@@ -113,7 +113,7 @@ Environment Sandbox::environment() const {
 }
 
 std::vector<std::string> vesk_argv(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), VESK_EXECUTABLE);
+    arguments.insert(arguments.begin(), VC_VESK_PATH);
     return arguments;
 }
 
@@ -123,4 +123,4 @@ ChildOutcome run_vesk(const std::vector<std::string>& arguments, const Environme
     return finish_child(child, input);
 }
 
-}  // namespace robustness
+}  // namespace vc_robustness

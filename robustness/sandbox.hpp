@@ -9,7 +9,7 @@
 #include "changelog_texts.hpp"
 #include "child_run.hpp"
 
-namespace robustness {
+namespace vc_robustness {
 
 inline constexpr std::string_view kOldVersion = "1.10.9";
 inline constexpr std::string_view kCurrentVersion = "1.10.10";
@@ -19,7 +19,7 @@ inline constexpr std::string_view kSessionDocument = R"({"session_id":"test-sess
 inline constexpr std::string_view kNotePrefix = "vesk hook-idle: ";
 
 // Releases 1.10.10 (newest) down to 1.10.5, one line-feed-ended line each.
-inline constexpr std::string_view kSixEntryChangelog = version_changelog::full_changelog_text;
+inline constexpr std::string_view kSixEntryChangelog = vc_suite::full_changelog_text;
 
 // The sentinel as the tool writes it: {"version":"1.10.9"}, no line end.
 [[nodiscard]] std::string sentinel_text(std::string_view version);
@@ -79,4 +79,4 @@ class Sandbox {
                                     const Environment& environment, std::string_view input,
                                     ClosedStreams closed = {});
 
-}  // namespace robustness
+}  // namespace vc_robustness

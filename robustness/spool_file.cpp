@@ -9,7 +9,7 @@
 
 #include "sqlite_handles.hpp"
 
-namespace robustness {
+namespace vc_robustness {
 namespace {
 
 using Database = vc_sqlite::Connection;
@@ -151,4 +151,4 @@ SpoolWriteLock::~SpoolWriteLock() {
     sqlite3_exec(connection_->database.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-}  // namespace robustness
+}  // namespace vc_robustness

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace robustness {
+namespace vc_robustness {
 
 struct SpoolRow {
     std::int64_t id = 0;
@@ -52,4 +52,4 @@ class SpoolWriteLock {
     std::unique_ptr<Connection> connection_;
 };
 
-}  // namespace robustness
+}  // namespace vc_robustness

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace version_changelog {
+namespace vc_suite {
 
 std::string ExitStatus::text() const {
     if (code_) {
@@ -13,4 +13,4 @@ std::string ExitStatus::text() const {
            (name ? std::string(" (SIG") + name + ")" : "") + ")";
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

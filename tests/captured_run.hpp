@@ -5,7 +5,7 @@
 
 #include "text.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 // How a child ended: its exit code, or none when a signal ended it.
 class ExitStatus {
@@ -37,4 +37,4 @@ struct CapturedRun {
     Text stderr_text() const { return decode_utf8_lenient(stderr_bytes); }
 };
 
-}  // namespace version_changelog
+}  // namespace vc_suite

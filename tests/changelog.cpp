@@ -2,7 +2,7 @@
 
 #include "file_io.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 std::filesystem::path changelog_path(const std::filesystem::path& plugin_root) {
     return plugin_root / "CHANGELOG.md";
@@ -12,4 +12,4 @@ void write_full_changelog(const std::filesystem::path& plugin_root, std::source_
     write_file(changelog_path(plugin_root), full_changelog_text, where);
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -6,7 +6,7 @@
 
 #include "changelog_texts.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 std::filesystem::path changelog_path(const std::filesystem::path& plugin_root);
 
@@ -14,4 +14,4 @@ std::filesystem::path changelog_path(const std::filesystem::path& plugin_root);
 void write_full_changelog(const std::filesystem::path& plugin_root,
                           std::source_location where = std::source_location::current());
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -4,7 +4,7 @@
 
 // The changelog texts the suite writes, byte for byte; other test programs of
 // the tool use the same bytes.
-namespace version_changelog {
+namespace vc_suite {
 
 // Six entries, newest first, 1.10.10 (2026-05-16) down to 1.10.5 (2026-05-11).
 inline constexpr std::string_view full_changelog_text =
@@ -45,4 +45,4 @@ inline constexpr std::string_view single_entry_changelog_text =
     "- Entry for 1.10.9.\n";
 static_assert(single_entry_changelog_text.size() == 59);
 
-}  // namespace version_changelog
+}  // namespace vc_suite

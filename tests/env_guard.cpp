@@ -10,7 +10,7 @@
 
 #include "text.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 namespace {
 
 std::optional<std::string> snapshot(const char* name) {
@@ -105,4 +105,4 @@ EnvGuard set_suite_env(const std::filesystem::path& home, const std::filesystem:
     return guard;
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // The three suite variables as they were before a test changed them. Ending
 // the guard restores them: a variable that was absent (or held no valid
@@ -48,4 +48,4 @@ EnvGuard set_suite_env(const std::filesystem::path& home, const std::filesystem:
 void set_env_var(const char* name, const std::string& value, std::source_location where);
 void remove_env_var(const char* name, std::source_location where);
 
-}  // namespace version_changelog
+}  // namespace vc_suite

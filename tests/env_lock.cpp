@@ -1,7 +1,7 @@
 #include "env_lock.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 PoisonableMutex ENV_LOCK;
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -4,7 +4,7 @@
 #include <exception>
 #include <mutex>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // A mutex that remembers whether a holder failed while holding it. The mark
 // never clears and never stops a later holder: the next test takes over.
@@ -43,4 +43,4 @@ class EnvLockHolder {
     int uncaught_on_entry_;
 };
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -10,7 +10,7 @@
 #include <vc_process/file_descriptor.hpp>
 #include <vctest/check.hpp>
 
-namespace version_changelog {
+namespace vc_suite {
 
 void fail_with_os_error(std::string_view what, const std::filesystem::path& path, int error_number,
                         std::source_location where) {
@@ -52,4 +52,4 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     }
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

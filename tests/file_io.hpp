@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // Creates or truncates `path` and writes exactly `bytes`. A file-system error
 // stops the test with the path and the operating system's error text.
@@ -20,4 +20,4 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 [[noreturn]] void fail_with_os_error(std::string_view what, const std::filesystem::path& path,
                                      int error_number, std::source_location where);
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -9,7 +9,7 @@
 
 #include "file_io.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 namespace {
 
 struct PerchRecord {
@@ -67,4 +67,4 @@ void make_perch_pair(const std::filesystem::path& home, std::string_view live_id
     create_perch(home, psyche_id, psyche_perch, where);
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -4,7 +4,7 @@
 #include <source_location>
 #include <string_view>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // home / "veskery" / vesk_id; touches nothing.
 std::filesystem::path perch_dir(const std::filesystem::path& home, std::string_view vesk_id);
@@ -19,4 +19,4 @@ void make_perch(const std::filesystem::path& home, std::string_view vesk_id,
 void make_perch_pair(const std::filesystem::path& home, std::string_view live_id,
                      std::source_location where = std::source_location::current());
 
-}  // namespace version_changelog
+}  // namespace vc_suite

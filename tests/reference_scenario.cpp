@@ -6,7 +6,7 @@
 #include "sentinel.hpp"
 #include "tool_command.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 CapturedRun run_reference_hook(const std::filesystem::path& root) {
     make_perch(root, reference_perch_id);
@@ -17,4 +17,4 @@ CapturedRun run_reference_hook(const std::filesystem::path& root) {
     return run_captured(std::move(command), "vesk hook-idle subprocess");
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -7,7 +7,7 @@
 #include "captured_run.hpp"
 #include "text.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 // Where the tool's canonical rendering of the one-step notice is kept,
 // relative to the project root (the suite's working directory).
@@ -20,4 +20,4 @@ inline constexpr std::string_view reference_perch_id = "reference-perch";
 // set, and runs the hook for 1.10.10.
 CapturedRun run_reference_hook(const std::filesystem::path& root);
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -13,7 +13,7 @@
 #include "spool.hpp"
 
 int main(int argc, char** argv) {
-    using namespace version_changelog;
+    using namespace vc_suite;
     if (argc != 2) {
         std::cerr << "usage: regenerate_reference <output path>\n";
         return 2;

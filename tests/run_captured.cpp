@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace version_changelog {
+namespace vc_suite {
 namespace {
 
 std::vector<std::string> child_environment(const ToolCommand& command) {
@@ -67,4 +67,4 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
     }
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -6,7 +6,7 @@
 #include "captured_run.hpp"
 #include "tool_command.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 // Runs the command to completion: all three standard streams are pipes. The
 // calling thread writes the document (if any) and drains stdout and stderr at
@@ -17,4 +17,4 @@ namespace version_changelog {
 CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
                          std::source_location where = std::source_location::current());
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -7,7 +7,7 @@
 
 #include "file_io.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 SandboxRoot::SandboxRoot(std::source_location where) {
     std::error_code error;
@@ -28,4 +28,4 @@ SandboxRoot::~SandboxRoot() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <source_location>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // A new, empty directory with a unique name in the system's temporary
 // directory, removed with its contents when the owner goes out of scope.
@@ -20,4 +20,4 @@ class SandboxRoot {
     std::filesystem::path path_;
 };
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -9,7 +9,7 @@
 #include "env_lock.hpp"
 #include "sandbox.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 // One pass of the skeleton every test body runs in: take ENV_LOCK, create the
 // sandbox root, point the suite environment at it. Members end in reverse
@@ -30,4 +30,4 @@ class SandboxPass {
     EnvGuard guard_;
 };
 
-}  // namespace version_changelog
+}  // namespace vc_suite

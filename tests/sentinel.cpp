@@ -4,7 +4,7 @@
 
 #include "file_io.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 std::filesystem::path sentinel_path(const std::filesystem::path& home) {
     return home / "last-seen-version.json";
@@ -31,4 +31,4 @@ void write_sentinel_version(const std::filesystem::path& home, std::string_view 
     write_file(sentinel_path(home), text, where);
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -7,7 +7,7 @@
 
 #include "text.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 // The last-seen-version sentinel directly in the home directory.
 std::filesystem::path sentinel_path(const std::filesystem::path& home);
@@ -24,4 +24,4 @@ void write_sentinel_raw(const std::filesystem::path& home, std::string_view text
 void write_sentinel_version(const std::filesystem::path& home, std::string_view version,
                             std::source_location where = std::source_location::current());
 
-}  // namespace version_changelog
+}  // namespace vc_suite

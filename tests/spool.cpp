@@ -8,7 +8,7 @@
 #include "perch.hpp"
 #include "sqlite_handles.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 namespace {
 
 constexpr std::string_view newest_body_statement =
@@ -91,4 +91,4 @@ std::int64_t count_version_change_rows(const std::filesystem::path& home,
     return sqlite3_column_int64(row->get(), 0);
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

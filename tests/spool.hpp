@@ -7,7 +7,7 @@
 
 #include "text.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 
 std::filesystem::path spool_path(const std::filesystem::path& home, std::string_view vesk_id);
 
@@ -20,4 +20,4 @@ std::optional<Text> latest_version_change_body(const std::filesystem::path& home
 // The number of version-change rows in the perch's spool, or 0 on any failure.
 std::int64_t count_version_change_rows(const std::filesystem::path& home, std::string_view vesk_id);
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -1,6 +1,6 @@
 #include "text.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 namespace {
 
 constexpr char32_t replacement_character = 0xFFFD;
@@ -168,4 +168,4 @@ std::string lowercase_for_search(std::string_view text) {
     return out;
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

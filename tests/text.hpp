@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // A UTF-8 text as the scenarios inspect it: searched by substring, trimmed of
 // Unicode white space, compared whole.
@@ -37,4 +37,4 @@ Text decode_utf8_lenient(std::string_view bytes);
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -8,7 +8,7 @@
 
 #include <vctest/check.hpp>
 
-namespace version_changelog {
+namespace vc_suite {
 
 ToolCommand& ToolCommand::arg(std::string value) {
     arguments_.push_back(std::move(value));
@@ -34,7 +34,7 @@ std::filesystem::path locate_vesk(std::source_location where) {
     const char* from_env = std::getenv("VESK_BIN");
     const std::filesystem::path location = (from_env != nullptr && *from_env != '\0')
                                                ? std::filesystem::path(from_env)
-                                               : std::filesystem::path(VESK_BUILT_PATH);
+                                               : std::filesystem::path(VC_VESK_PATH);
     struct stat info {};
     if (::stat(location.c_str(), &info) != 0) {
         vctest::fail("vesk binary must be built: " + location.string() + ": " +
@@ -80,4 +80,4 @@ ToolCommand version_remind_command(const std::filesystem::path& home,
     return command;
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

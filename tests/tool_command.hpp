@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace version_changelog {
+namespace vc_suite {
 
 // One prepared run of the tool. Environment changes apply on top of the
 // suite's own environment when the child starts; a later change of a name
@@ -52,4 +52,4 @@ ToolCommand version_remind_command(const std::filesystem::path& home,
                                    const std::vector<std::string>& args,
                                    std::source_location where = std::source_location::current());
 
-}  // namespace version_changelog
+}  // namespace vc_suite

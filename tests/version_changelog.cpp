@@ -25,7 +25,7 @@
 #include "text.hpp"
 #include "tool_command.hpp"
 
-namespace version_changelog {
+namespace vc_suite {
 namespace {
 
 namespace fs = std::filesystem;
@@ -471,4 +471,4 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     }
 }
 
-}  // namespace version_changelog
+}  // namespace vc_suite

@@ -3,7 +3,7 @@
 #include <vctest/test_descriptor.hpp>
 
 // Descriptors of the sixteen integration tests defined in version_changelog.cpp.
-namespace version_changelog {
+namespace vc_suite {
 
 extern const vctest::TestDescriptor block_reason_matches_reference_invariants_descriptor;
 extern const vctest::TestDescriptor echo_commune_does_not_spawn_when_version_block_fires_descriptor;
@@ -23,4 +23,4 @@ extern const vctest::TestDescriptor version_remind_rollback_round_trip_descripto
 extern const vctest::TestDescriptor vesk_echo_commune_guard_skips_emission_descriptor;
 extern const vctest::TestDescriptor vesk_message_lands_on_self_perch_spool_descriptor;
 
-}  // namespace version_changelog
+}  // namespace vc_suite

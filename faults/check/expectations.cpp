@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace fault_check {
+namespace vc_faults {
 namespace {
 
 // The suite's tests.
@@ -430,4 +430,4 @@ std::string_view label_of(std::string_view test) {
     return test;
 }
 
-}  // namespace fault_check
+}  // namespace vc_faults

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fault_check {
+namespace vc_faults {
 
 // One test that must fail against a variant, and how its failure message must read.
 struct ExpectedFailure {
@@ -35,4 +35,4 @@ struct TestLabel {
 };
 [[nodiscard]] std::span<const TestLabel> test_labels();
 
-}  // namespace fault_check
+}  // namespace vc_faults

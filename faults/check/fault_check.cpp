@@ -25,7 +25,7 @@
 #include "suite_run.hpp"
 #include "verdict.hpp"
 
-namespace fault_check {
+namespace vc_faults {
 namespace {
 
 struct Options {
@@ -292,12 +292,12 @@ int run(const Options& options) {
 }
 
 }  // namespace
-}  // namespace fault_check
+}  // namespace vc_faults
 
 int main(int argc, char** argv) {
     try {
-        return fault_check::run(fault_check::parse_options(argc, argv));
-    } catch (const fault_check::UsageError& error) {
+        return vc_faults::run(vc_faults::parse_options(argc, argv));
+    } catch (const vc_faults::UsageError& error) {
         std::cerr
             << "fault_check: " << error.what()
             << "\nusage: fault_check --suite PATH --workdir DIR --variant NAME=PATH... [--jobs N] "

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace fault_check {
+namespace vc_faults {
 namespace {
 
 constexpr std::string_view result_prefix = "test ";
@@ -120,4 +120,4 @@ SuiteReport parse_pretty_report(std::string_view report) {
     return parsed;
 }
 
-}  // namespace fault_check
+}  // namespace vc_faults

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace fault_check {
+namespace vc_faults {
 
 class MalformedReport : public std::runtime_error {
   public:
@@ -24,4 +24,4 @@ struct SuiteReport {
 // part is missing: a result line, a failed test's block or stop report, the summary.
 [[nodiscard]] SuiteReport parse_pretty_report(std::string_view report);
 
-}  // namespace fault_check
+}  // namespace vc_faults

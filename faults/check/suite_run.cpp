@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace fault_check {
+namespace vc_faults {
 namespace {
 
 std::vector<std::string> suite_environment(const std::filesystem::path& vesk) {
@@ -51,4 +51,4 @@ SuiteRunResult run_suite(const SuiteRunRequest& request) {
     };
 }
 
-}  // namespace fault_check
+}  // namespace vc_faults

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace fault_check {
+namespace vc_faults {
 
 struct SuiteRunRequest {
     std::filesystem::path suite;
@@ -28,4 +28,4 @@ struct SuiteRunResult {
 // group. Throws std::system_error when the suite cannot be started or watched.
 [[nodiscard]] SuiteRunResult run_suite(const SuiteRunRequest& request);
 
-}  // namespace fault_check
+}  // namespace vc_faults

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace fault_check {
+namespace vc_faults {
 namespace {
 
 bool matches(const ExpectedFailure& expected, std::string_view message) {
@@ -117,4 +117,4 @@ Judgement judge(const Expectation& expectation, const SuiteReport& report) {
     return judgement;
 }
 
-}  // namespace fault_check
+}  // namespace vc_faults

@@ -6,7 +6,7 @@
 #include "expectations.hpp"
 #include "suite_report.hpp"
 
-namespace fault_check {
+namespace vc_faults {
 
 enum class Verdict {
     caught,          // fault: exactly the named tests failed, each with its message
@@ -38,4 +38,4 @@ struct Judgement {
 // The first line of a message, for a note.
 [[nodiscard]] std::string first_line(std::string_view message);
 
-}  // namespace fault_check
+}  // namespace vc_faults

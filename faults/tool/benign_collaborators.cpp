@@ -10,7 +10,7 @@
 #include "vesk/spool.hpp"
 #include "vesk/sqlite_database.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 namespace {
 
 void queue_other_row(const std::filesystem::path& spool, std::string_view from_id,
@@ -101,4 +101,4 @@ void lay_out_veskery_extras(const vesk::Places& places) {
     queue_other_row(veskery / "archive" / "spool.db", "archive", "archive");
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

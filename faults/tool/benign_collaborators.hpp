@@ -9,7 +9,7 @@
 
 // Collaborators that differ from the real ones only in what the tool's contract leaves free.
 // A tool built with any of them is right, and the suite must pass it.
-namespace vesk_faults {
+namespace vc_faults {
 
 // After the notice, queues a row of another kind, so the newest row is not the notice.
 class ChattySpool final : public vesk::Spool {
@@ -62,4 +62,4 @@ class AnnotatingSentinelStore final : public vesk::SentinelStore {
 // a directory whose spool holds only rows of other kinds.
 void lay_out_veskery_extras(const vesk::Places& places);
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

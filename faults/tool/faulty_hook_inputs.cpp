@@ -3,7 +3,7 @@
 #include "process_facts.hpp"
 #include "vesk/sentinel.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 
 std::optional<std::string> HidingEnvironment::get(std::string_view name) const {
     if (name == hidden_) {
@@ -51,4 +51,4 @@ std::optional<vesk::Perch> RecordingWithoutPerchResolver::resolve(
     return perch;
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -10,7 +10,7 @@
 
 // Faults in what the hook takes from its surroundings: the environment, the hook input and
 // the perch it resolves for the session.
-namespace vesk_faults {
+namespace vc_faults {
 
 // The real environment with one variable never seen.
 class HidingEnvironment final : public vesk::Environment {
@@ -74,4 +74,4 @@ class RecordingWithoutPerchResolver final : public vesk::PerchResolver {
     std::unique_ptr<const vesk::PerchResolver> inner_;
 };
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

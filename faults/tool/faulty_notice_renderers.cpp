@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace vesk_faults {
+namespace vc_faults {
 namespace {
 
 constexpr std::string_view closing_tag = "</kvr-version-changelog>";
@@ -46,4 +46,4 @@ std::string UnflooredStepCountRenderer::render(const vesk::NoticeFacts& facts) c
                          {std::string(closing_tag), extra + std::string(closing_tag)});
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

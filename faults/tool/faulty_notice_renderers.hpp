@@ -9,7 +9,7 @@
 #include "vesk/notice.hpp"
 
 // Renderers whose notice text has regressed in one way.
-namespace vesk_faults {
+namespace vc_faults {
 
 struct TextEdit {
     std::string from;
@@ -53,4 +53,4 @@ class UnflooredStepCountRenderer final : public vesk::NoticeRenderer {
     std::shared_ptr<const RunMemory> memory_;
 };
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

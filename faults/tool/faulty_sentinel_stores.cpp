@@ -12,7 +12,7 @@
 #include "vesk/atomic_file.hpp"
 #include "vesk/bounded_read.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 namespace {
 
 // The sentinel as found on disk before a read or a write.
@@ -144,4 +144,4 @@ void SentinelWriteFault::write(const std::filesystem::path& sentinel,
     }
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

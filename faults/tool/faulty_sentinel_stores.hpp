@@ -7,7 +7,7 @@
 
 // Sentinel stores that mishandle one kind of sentinel. Each wraps the real store and, when
 // its condition holds for the sentinel found on disk, does one thing wrong.
-namespace vesk_faults {
+namespace vc_faults {
 
 // The state of the sentinel on disk that selects when a fault strikes.
 enum class When {
@@ -61,4 +61,4 @@ class SentinelWriteFault final : public vesk::SentinelStore {
     std::shared_ptr<const RunMemory> memory_;
 };
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -9,7 +9,7 @@
 #include "vesk/file_descriptor.hpp"
 #include "vesk/sqlite_database.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 namespace {
 
 std::filesystem::path psyche_dir_of(const std::filesystem::path& perch_dir) {
@@ -97,4 +97,4 @@ vesk::EnqueueResult RememberingSpool::enqueue(const std::filesystem::path& perch
     return result;
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

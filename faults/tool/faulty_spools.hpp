@@ -8,7 +8,7 @@
 
 // Spools that get the transport of the version-change notice wrong. Each wraps the real
 // spool and changes one thing about where, how often or in what form the notice lands.
-namespace vesk_faults {
+namespace vc_faults {
 
 class SpoolDecorator : public vesk::Spool {
   public:
@@ -107,4 +107,4 @@ class RememberingSpool final : public SpoolDecorator {
     std::shared_ptr<RunMemory> memory_;
 };
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace vesk_faults {
+namespace vc_faults {
 
 std::uint64_t FixedStepCounter::count(std::span<const vesk::ChangelogEntry>, const vesk::SemVer&,
                                       const vesk::SemVer&) const {
@@ -48,4 +48,4 @@ std::uint64_t UnflooredRememberingStepCounter::count(std::span<const vesk::Chang
     return inner_->count(entries, old_version, new_version);
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

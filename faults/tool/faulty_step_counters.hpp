@@ -6,7 +6,7 @@
 #include "vesk/step_counter.hpp"
 
 // Step counters that count the releases between two versions wrongly.
-namespace vesk_faults {
+namespace vc_faults {
 
 // Always the same count, whatever the changelog says.
 class FixedStepCounter final : public vesk::StepCounter {
@@ -59,4 +59,4 @@ class UnflooredRememberingStepCounter final : public vesk::StepCounter {
     std::shared_ptr<RunMemory> memory_;
 };
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -11,7 +11,7 @@
 #include "vesk/diagnostics.hpp"
 #include "vesk/environment.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -47,4 +47,4 @@ vesk::SemVer version_zero() {
     return zero;
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -5,7 +5,7 @@
 #include "vesk/places.hpp"
 #include "vesk/semver.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 
 // Writes all of `bytes` to `fd`; throws std::system_error when the write fails.
 void write_all(int fd, std::string_view bytes);
@@ -18,4 +18,4 @@ void write_all(int fd, std::string_view bytes);
 // Version 0.0.0: the "last seen" version a faulty piece pretends when it invents one.
 [[nodiscard]] vesk::SemVer version_zero();
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vesk_faults {
+namespace vc_faults {
 
 // What the collaborators of one variant run tell each other, for faults that span two of
 // them (a flag seen by the input parser but acted on by the spool, say). One per run.
@@ -13,4 +13,4 @@ struct RunMemory {
     std::optional<std::uint64_t> unfloored_step_count;
 };
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     try {
-        return vesk_faults::variants::VESK_VARIANT(argc, argv);
+        return vc_faults::variants::VESK_VARIANT(argc, argv);
     } catch (const std::exception& error) {
         std::cerr << "vesk variant: " << error.what() << '\n';
     }

@@ -10,7 +10,7 @@
 #include "vesk/cli.hpp"
 #include "vesk/diagnostics.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 
 int run_with(int argc, char** argv, const std::function<void(vesk::Components&)>& change) {
     vesk::Components components = vesk::make_default_components();
@@ -62,4 +62,4 @@ std::string without_semver(std::string text) {
     return text;
 }
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

@@ -11,7 +11,7 @@
 
 // What the variant executables share: running the real command line with one collaborator
 // swapped, and the few pieces that act around it.
-namespace vesk_faults {
+namespace vc_faults {
 
 // The real command line with the default components, after `change` swapped one of them.
 int run_with(int argc, char** argv, const std::function<void(vesk::Components&)>& change);
@@ -45,4 +45,4 @@ class CerrCapture {
 // `text` with every "semver", in any letter case, replaced by "version".
 [[nodiscard]] std::string without_semver(std::string text);
 
-}  // namespace vesk_faults
+}  // namespace vc_faults

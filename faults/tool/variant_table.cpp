@@ -23,7 +23,7 @@
 #include "vesk/environment.hpp"
 #include "vesk/exit_codes.hpp"
 
-namespace vesk_faults {
+namespace vc_faults {
 namespace {
 
 // The real command line with the notice text edited.
@@ -41,9 +41,9 @@ int run_with_placeholder_left(int argc, char** argv, const std::string& placehol
 }
 
 }  // namespace
-}  // namespace vesk_faults
+}  // namespace vc_faults
 
-namespace vesk_faults::variants {
+namespace vc_faults::variants {
 
 using vesk::Components;
 using vesk::HookOutcome;
@@ -546,4 +546,4 @@ int notice_reworded(int argc, char** argv) {
                                   {{"Before you continue with anything else, ask", "First ask"}});
 }
 
-}  // namespace vesk_faults::variants
+}  // namespace vc_faults::variants

@@ -6,7 +6,7 @@
 // fault each; benign variants differ from the real tool only where its contract leaves a choice.
 // The names match the table in faults/CMakeLists.txt and the expectations of fault_check.
 
-namespace vesk_faults::variants {
+namespace vc_faults::variants {
 
 int notice_on_stdout(int argc, char** argv);
 int notice_printed_not_spooled(int argc, char** argv);
@@ -80,4 +80,4 @@ int veskery_extras(int argc, char** argv);
 int remind_usage_exit_64(int argc, char** argv);
 int notice_reworded(int argc, char** argv);
 
-}  // namespace vesk_faults::variants
+}  // namespace vc_faults::variants

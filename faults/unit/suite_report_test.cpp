@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fault_check {
+namespace vc_faults {
 namespace {
 
 // A run with one test thread: a pass, a failure whose message ends in the tool's line end,
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace fault_check
+}  // namespace vc_faults

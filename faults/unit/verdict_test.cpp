@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace fault_check {
+namespace vc_faults {
 namespace {
 
 SuiteReport report_of(std::map<std::string, std::string, std::less<>> failures) {
@@ -94,4 +94,4 @@ TEST(Judging, NotesSayWhatDiffers) {
 }
 
 }  // namespace
-}  // namespace fault_check
+}  // namespace vc_faults

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace golden {
+namespace vc_golden {
 namespace {
 
 const std::set<std::string> known_flags{"close-stdout",   "mask-seed",    "mask-locations",
@@ -90,4 +90,4 @@ std::vector<GoldenCase> read_case_table(const std::filesystem::path& table,
     return cases;
 }
 
-}  // namespace golden
+}  // namespace vc_golden

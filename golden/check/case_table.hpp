@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace golden {
+namespace vc_golden {
 
 // One row of the golden table: a command line run against one of the
 // executables, and how its output is checked.
@@ -27,4 +27,4 @@ struct GoldenCase {
 std::vector<GoldenCase> read_case_table(const std::filesystem::path& table,
                                         const std::map<std::string, std::string>& substitutions);
 
-}  // namespace golden
+}  // namespace vc_golden

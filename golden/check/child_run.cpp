@@ -8,7 +8,7 @@
 
 extern char** environ;
 
-namespace golden {
+namespace vc_golden {
 namespace {
 
 std::vector<std::string> child_environment(const ChildRequest& request) {
@@ -55,4 +55,4 @@ ChildResult run_child(const ChildRequest& request) {
     return result;
 }
 
-}  // namespace golden
+}  // namespace vc_golden

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace golden {
+namespace vc_golden {
 
 struct ChildRequest {
     std::string executable;
@@ -28,4 +28,4 @@ struct ChildResult {
 // to the end, without a shell.
 ChildResult run_child(const ChildRequest& request);
 
-}  // namespace golden
+}  // namespace vc_golden

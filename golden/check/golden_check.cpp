@@ -23,7 +23,7 @@
 #include "child_run.hpp"
 #include "masking.hpp"
 
-namespace golden {
+namespace vc_golden {
 namespace {
 
 namespace fs = std::filesystem;
@@ -297,20 +297,20 @@ bool check_case(const GoldenCase& golden_case, const DriverOptions& options) {
 }
 
 }  // namespace
-}  // namespace golden
+}  // namespace vc_golden
 
 int main(int argc, char** argv) {
     try {
-        const golden::DriverOptions options = golden::parse_driver_options(argc, argv);
-        const auto cases = golden::read_case_table(options.table, options.substitutions);
+        const vc_golden::DriverOptions options = vc_golden::parse_driver_options(argc, argv);
+        const auto cases = vc_golden::read_case_table(options.table, options.substitutions);
         bool passed = true;
         bool found = false;
-        for (const golden::GoldenCase& golden_case : cases) {
+        for (const vc_golden::GoldenCase& golden_case : cases) {
             if (options.only_case && golden_case.name != *options.only_case) {
                 continue;
             }
             found = true;
-            passed = golden::check_case(golden_case, options) && passed;
+            passed = vc_golden::check_case(golden_case, options) && passed;
         }
         if (!found) {
             throw std::runtime_error("no case " + options.only_case.value_or("") + " in the table");

@@ -3,7 +3,7 @@
 #include <regex>
 #include <sstream>
 
-namespace golden {
+namespace vc_golden {
 namespace {
 
 std::string replace(const std::string& text, const char* pattern, const char* replacement) {
@@ -57,4 +57,4 @@ std::string mask_output(const std::string& text, const MaskOptions& options) {
     return masked;
 }
 
-}  // namespace golden
+}  // namespace vc_golden

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace golden {
+namespace vc_golden {
 
 struct MaskOptions {
     bool seeds = false;
@@ -16,4 +16,4 @@ struct MaskOptions {
 // and the suite's sandbox directories.
 std::string mask_output(const std::string& text, const MaskOptions& options);
 
-}  // namespace golden
+}  // namespace vc_golden

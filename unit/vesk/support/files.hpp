@@ -10,9 +10,8 @@
 namespace vesk::testing {
 
 // The changelogs the integration suite writes, byte for byte.
-inline constexpr std::string_view kSixEntryChangelog = version_changelog::full_changelog_text;
-inline constexpr std::string_view kSingleEntryChangelog =
-    version_changelog::single_entry_changelog_text;
+inline constexpr std::string_view kSixEntryChangelog = vc_suite::full_changelog_text;
+inline constexpr std::string_view kSingleEntryChangelog = vc_suite::single_entry_changelog_text;
 
 // Writes the bytes, creating missing parent directories; throws on failure.
 void write_file(const std::filesystem::path& path, std::string_view contents);

@@ -4,15 +4,15 @@
 #include <vc_process/command.hpp>
 #include <vc_process/communicate.hpp>
 
-#ifndef VESK_EXECUTABLE
-#error "the build must define VESK_EXECUTABLE"
+#ifndef VC_VESK_PATH
+#error "the build must define VC_VESK_PATH"
 #endif
 
 namespace vesk::testing {
 
 ToolResult run_tool(const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment, std::string input) {
-    vc_process::Command command{.executable = VESK_EXECUTABLE, .arguments = arguments};
+    vc_process::Command command{.executable = VC_VESK_PATH, .arguments = arguments};
     for (const auto& [name, value] : environment) {
         command.environment.push_back(name + "=" + value);
     }
