@@ -281,7 +281,7 @@ bool check_case(const GoldenCase& golden_case, const DriverOptions& options) {
             continue;
         }
         const std::string expected = read_file(expected_file);
-        if (expected != content) {
+        if (mask_check_columns(expected) != mask_check_columns(content)) {
             problems.push_back(extension + " differs from " + expected_file.string() + "; " +
                                first_difference(expected, content) + "\n--- actual " + extension +
                                " ---\n" + content + "--- end ---");

@@ -57,4 +57,8 @@ std::string mask_output(const std::string& text, const MaskOptions& options) {
     return masked;
 }
 
+std::string mask_check_columns(const std::string& text) {
+    return replace(text, R"re(( failed at [A-Za-z0-9_./]+\.cpp:[0-9]+):[0-9]+:)re", "$1:<col>:");
+}
+
 }  // namespace vc_golden

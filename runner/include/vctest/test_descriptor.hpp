@@ -43,10 +43,12 @@ struct TestDescriptor {
 using Registry = std::span<const TestDescriptor* const>;
 
 // The position of a name that follows `prefix_length` characters after the
-// point `where` names (a registration macro's expansion point).
+// start of the line `where` names: registration macros stand at the start of
+// their line. Only the line is taken from `where`, because compilers disagree
+// on the column they report inside a macro expansion.
 constexpr SourcePosition name_position(std::source_location where, std::string_view name,
                                        unsigned prefix_length) {
-    const unsigned column = where.column() + prefix_length;
+    const unsigned column = 1 + prefix_length;
     return SourcePosition{where.file_name(), where.line(), column, where.line(),
                           column + static_cast<unsigned>(name.size())};
 }
