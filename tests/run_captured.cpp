@@ -1,6 +1,9 @@
 #include "run_captured.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -10,6 +13,8 @@
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
 #include <vctest/check.hpp>
+
+#include "tool_time_limit.hpp"
 
 extern char** environ;
 
@@ -41,10 +46,56 @@ std::vector<std::string> child_environment(const ToolCommand& command) {
     return entries;
 }
 
+std::string command_text(const ToolCommand& command) {
+    std::string text = command.executable().string();
+    for (const auto& argument : command.arguments()) {
+        text += ' ';
+        text += argument;
+    }
+    return text;
+}
+
+std::string with_cut_note(std::string bytes, std::size_t dropped) {
+    if (dropped > 0) {
+        bytes += "\n[output cut at " + std::to_string(captured_output_cap >> 20) +
+                 " MiB: " + std::to_string(dropped) + " more bytes dropped]\n";
+    }
+    return bytes;
+}
+
+CapturedRun captured(vc_process::Communication run) {
+    const auto code = run.status.exit_code();
+    return CapturedRun{
+        code ? ExitStatus::exited(*code) : ExitStatus::signalled(run.status.signal().value_or(0)),
+        with_cut_note(std::move(run.stdout_bytes), run.stdout_dropped),
+        with_cut_note(std::move(run.stderr_bytes), run.stderr_dropped)};
+}
+
+// `tool_killed`: the deadline found the child itself still running; else it
+// had ended and only something it started still held the pipes.
+std::string timeout_report(std::string_view failure_message, const std::string& command,
+                           std::chrono::seconds limit, bool tool_killed, const CapturedRun& run) {
+    const std::string limit_text =
+        std::to_string(limit.count()) + " s (" + std::string(tool_timeout_variable) + ")";
+    std::string report = std::string(failure_message) + ": `" + command + "` ";
+    if (tool_killed) {
+        report += "did not finish within " + limit_text + " and was killed with its process group";
+    } else {
+        report += "ended with " + run.status.text() +
+                  ", but a process it started still held its output open after " + limit_text +
+                  " and was killed with the group";
+    }
+    return report + "; stdout so far: " + vctest::debug_form(run.stdout_text()) +
+           "; stderr so far: " + vctest::debug_form(run.stderr_text());
+}
+
 }  // namespace
 
 CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
                          std::source_location where) {
+    const std::chrono::seconds limit = tool_time_limit(where);
+    std::optional<CapturedRun> run;
+    bool tool_killed = false;
     try {
         vc_process::ChildProcess child = vc_process::ChildProcess::spawn(vc_process::Command{
             .executable = command.executable(),
@@ -53,18 +104,24 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
             .input = vc_process::ChildStream::pipe(),
             .output = vc_process::ChildStream::pipe(),
             .errors = vc_process::ChildStream::pipe(),
+            .own_process_group = true,
         });
         // Without a document (or with an empty one) the child reads end of input at once.
         const std::string_view document =
             command.document() ? std::string_view(*command.document()) : std::string_view();
-        vc_process::Communication run = vc_process::communicate(child, document);
-        const auto code = run.status.exit_code();
-        return CapturedRun{code ? ExitStatus::exited(*code)
-                                : ExitStatus::signalled(run.status.signal().value_or(0)),
-                           std::move(run.stdout_bytes), std::move(run.stderr_bytes)};
+        vc_process::Communication communication = vc_process::communicate(
+            child, document, std::chrono::steady_clock::now() + limit, captured_output_cap);
+        const bool timed_out = communication.timed_out;
+        tool_killed = communication.status.signal() == SIGKILL;
+        run.emplace(captured(std::move(communication)));
+        if (!timed_out) {
+            return std::move(*run);
+        }
     } catch (const std::system_error& error) {
         vctest::fail(std::string(failure_message) + ": " + error.code().message(), where);
     }
+    vctest::fail(timeout_report(failure_message, command_text(command), limit, tool_killed, *run),
+                 where);
 }
 
 }  // namespace vc_suite

@@ -1,5 +1,6 @@
 #include "vc_process/communicate.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -14,20 +15,26 @@
 namespace vc_process {
 namespace {
 
-// One output pipe of the child and what came through it.
+// One output pipe of the child and what came through it, up to `limit`.
 struct OutputStream {
     FileDescriptor pipe;
-    std::string bytes;
+    std::size_t limit;
+    std::string bytes{};
+    std::size_t dropped = 0;
 
     void read_available() {
         std::array<char, 65536> buffer;
         const ssize_t got = ::read(pipe.get(), buffer.data(), buffer.size());
         if (got > 0) {
-            bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            const auto count = static_cast<std::size_t>(got);
+            const std::size_t kept = std::min(count, limit - bytes.size());
+            bytes.append(buffer.data(), kept);
+            dropped += count - kept;
         } else if (got == 0) {
             pipe.reset();
         } else if (errno != EINTR && errno != EAGAIN) {
             bytes.clear();
+            dropped = 0;
             pipe.reset();
         }
     }
@@ -96,25 +103,28 @@ bool exchange(InputStream& input, OutputStream& output, OutputStream& errors,
 }  // namespace
 
 Communication communicate(ChildProcess& child, std::string_view input,
-                          std::optional<std::chrono::steady_clock::time_point> deadline) {
+                          std::optional<std::chrono::steady_clock::time_point> deadline,
+                          std::size_t output_limit) {
     if (input.empty()) {
         child.input().reset();
     }
     InputStream child_input{std::move(child.input()), input};
-    OutputStream child_output{std::move(child.output()), {}};
-    OutputStream child_errors{std::move(child.errors()), {}};
+    OutputStream child_output{std::move(child.output()), output_limit};
+    OutputStream child_errors{std::move(child.errors()), output_limit};
+    const auto outcome = [&](WaitStatus status, bool timed_out) {
+        return Communication{
+            status,    std::move(child_output.bytes), std::move(child_errors.bytes),
+            timed_out, child_output.dropped,          child_errors.dropped};
+    };
     if (!exchange(child_input, child_output, child_errors, deadline)) {
         child.kill();
-        return Communication{child.wait(), std::move(child_output.bytes),
-                             std::move(child_errors.bytes), true};
+        return outcome(child.wait(), true);
     }
     if (!deadline) {
-        return Communication{child.wait(), std::move(child_output.bytes),
-                             std::move(child_errors.bytes)};
+        return outcome(child.wait(), false);
     }
     const DeadlineWait waited = child.wait_or_kill(*deadline);
-    return Communication{waited.status, std::move(child_output.bytes),
-                         std::move(child_errors.bytes), waited.timed_out};
+    return outcome(waited.status, waited.timed_out);
 }
 
 }  // namespace vc_process

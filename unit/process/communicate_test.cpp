@@ -103,5 +103,29 @@ TEST(Communicate, DeadlineEndsTheWholeGroupOfAGroupLeaderAndKeepsWhatItWrote) {
     EXPECT_TRUE(ends_soon(run.stdout_bytes.substr(0, run.stdout_bytes.size() - 1)));
 }
 
+TEST(Communicate, DeadlineEndsAGrandchildThatKeepsThePipesAfterTheLeaderExited) {
+    Command command = process_probe({"orphan"});
+    command.own_process_group = true;
+    ChildProcess child = ChildProcess::spawn(command);
+    const Communication run =
+        communicate(child, {}, steady_clock::now() + std::chrono::milliseconds(500));
+    EXPECT_TRUE(run.timed_out);
+    EXPECT_EQ(run.status.exit_code(), 0);
+    ASSERT_TRUE(run.stdout_bytes.ends_with("\n")) << "the grandchild's pid: " << run.stdout_bytes;
+    EXPECT_TRUE(ends_soon(run.stdout_bytes.substr(0, run.stdout_bytes.size() - 1)));
+}
+
+TEST(Communicate, OutputPastTheLimitIsDrainedAndCountedButNotKept) {
+    ChildProcess child = ChildProcess::spawn(child_probe({"flood", std::to_string(2 * kMiB)}));
+    const Communication run =
+        communicate(child, "tail", steady_clock::now() + std::chrono::seconds(30), kMiB);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status.exit_code(), 0);
+    EXPECT_EQ(run.stdout_bytes, std::string(kMiB, 'x'));
+    EXPECT_EQ(run.stdout_dropped, kMiB + 4);
+    EXPECT_EQ(run.stderr_bytes, std::string(kMiB, 'x'));
+    EXPECT_EQ(run.stderr_dropped, kMiB);
+}
+
 }  // namespace
 }  // namespace vc_process::testing

@@ -9,6 +9,8 @@
 //   sleep MS      sleeps
 //   allocate MIB  touches that much memory
 //   grandchild    starts "sleep 30000" of itself, prints its pid, then sleeps as long
+//   orphan        starts "sleep 30000" of itself, prints its pid, then exits at once:
+//                 the grandchild keeps the standard streams open
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +69,7 @@ void sleep_for(long milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-int start_grandchild(char* self) {
+int start_grandchild(char* self, bool stay) {
     std::string mode = "sleep";
     std::string milliseconds = "30000";
     std::vector<char*> argv{self, mode.data(), milliseconds.data(), nullptr};
@@ -76,7 +78,9 @@ int start_grandchild(char* self) {
         return 101;
     }
     std::cout << pid << std::endl;
-    sleep_for(30000);
+    if (stay) {
+        sleep_for(30000);
+    }
     return 0;
 }
 
@@ -111,7 +115,9 @@ int main(int argc, char** argv) {
         const std::vector<char> memory(std::stoul(argv[2]) << 20, 1);
         return memory.back() == 1 ? 0 : 102;
     } else if (mode == "grandchild") {
-        return start_grandchild(argv[0]);
+        return start_grandchild(argv[0], true);
+    } else if (mode == "orphan") {
+        return start_grandchild(argv[0], false);
     } else {
         return 100;
     }
