@@ -1,0 +1,76 @@
+#include "program_run.hpp"
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <vc_process/communicate.hpp>
+
+extern char** environ;
+
+namespace vc_robustness {
+
+vc_process::ChildProcess start_program(const ProgramLaunch& launch) {
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string_view::npos) {
+            merged.emplace(text.substr(0, equals), text.substr(equals + 1));
+        }
+    }
+    for (const auto& [name, value] : launch.env) {
+        if (value) {
+            merged.insert_or_assign(name, *value);
+        } else {
+            merged.erase(name);
+        }
+    }
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : merged) {
+        environment.push_back(name + "=" + value);
+    }
+    return vc_process::ChildProcess::spawn(vc_process::Command{
+        .executable = launch.executable,
+        .arguments = launch.arguments,
+        .environment = std::move(environment),
+        .input = vc_process::ChildStream::pipe(),
+        .output = vc_process::ChildStream::pipe(),
+        .errors = vc_process::ChildStream::pipe(),
+        .own_process_group = launch.own_process_group,
+    });
+}
+
+ProgramOutcome finish_program(vc_process::ChildProcess& child, std::chrono::seconds limit) {
+    vc_process::Communication run =
+        vc_process::communicate(child, {}, std::chrono::steady_clock::now() + limit);
+    return ProgramOutcome{
+        .exit_code = run.status.exit_code(),
+        .signal = run.status.signal(),
+        .out = std::move(run.stdout_bytes),
+        .err = std::move(run.stderr_bytes),
+        .timed_out = run.timed_out,
+    };
+}
+
+ProgramOutcome run_program(const ProgramLaunch& launch, std::chrono::seconds limit) {
+    vc_process::ChildProcess child = start_program(launch);
+    return finish_program(child, limit);
+}
+
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vc-robustness-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "cannot create " + pattern);
+    }
+    path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace vc_robustness
