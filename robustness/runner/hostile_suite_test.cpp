@@ -138,14 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a stray byte \xEF\xBF\xBD,", "unexpected \xEF\xBF\xBD byte"},
                     "",
                     Document::junit},
-        HostileCase{
-            "junit_invalid_utf8_failure_per_test",
-            per_test + junit + std::vector<std::string>{"--exact", "fails_with_invalid_utf8"},
-            {},
-            101,
-            {"a stray byte \xEF\xBF\xBD,"},
-            "",
-            Document::junit},
+        HostileCase{"junit_invalid_utf8_failure_per_test",
+                    per_test + junit +
+                        std::vector<std::string>{"--exact", "fails_with_invalid_utf8",
+                                                 "expects_other_failure"},
+                    {},
+                    101,
+                    {"a stray byte \xEF\xBF\xBD,", "unexpected \xEF\xBF\xBD byte"},
+                    "",
+                    Document::junit},
         HostileCase{
             "json_invalid_utf8_failure_in_process",
             json + std::vector<std::string>{"--exact", "fails_with_invalid_utf8",
