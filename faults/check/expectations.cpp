@@ -43,7 +43,6 @@ constexpr std::array labels{
 };
 
 // Messages that several variants provoke.
-constexpr std::string_view equality = "assertion `left == right` failed: ";
 constexpr std::string_view status_assertion = "assertion failed: output.status.success()";
 constexpr std::string_view body_start = "got: <kvr-version-changelog>\n<old>1.10.9</old>";
 constexpr std::string_view not_in_spool = "version-change message must be in spool";
