@@ -51,8 +51,6 @@ constexpr std::string_view live_not_in_spool =
     "mismatched)";
 constexpr std::string_view reference_not_in_spool = "version-change body must be in spool";
 constexpr std::string_view spool_missing = "spool DB must exist at ";
-constexpr std::string_view missing_substring = "reason missing required substring: ";
-constexpr std::string_view placeholder_found = "reason contains unsubstituted placeholder ";
 
 constexpr std::string_view single_step_stdout =
     "Stop hook must produce no stdout (transport changed to spool, hotfix-260517-6om); got: ";
