@@ -1,8 +1,6 @@
 #include "program_run.hpp"
 
-#include <cstdlib>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include <vc_process/communicate.hpp>
@@ -57,20 +55,6 @@ ProgramOutcome finish_program(vc_process::ChildProcess& child, std::chrono::seco
 ProgramOutcome run_program(const ProgramLaunch& launch, std::chrono::seconds limit) {
     vc_process::ChildProcess child = start_program(launch);
     return finish_program(child, limit);
-}
-
-ScratchDirectory::ScratchDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vc-robustness-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "cannot create " + pattern);
-    }
-    path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace vc_robustness

@@ -41,18 +41,4 @@ ProgramOutcome finish_program(vc_process::ChildProcess& child,
 ProgramOutcome run_program(const ProgramLaunch& launch,
                            std::chrono::seconds limit = std::chrono::seconds(60));
 
-// A fresh directory, removed with its contents at the end of the scope.
-class ScratchDirectory {
-  public:
-    ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    ~ScratchDirectory();
-
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 }  // namespace vc_robustness

@@ -4,14 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vc_testkit/file_io.hpp>
+#include <vc_testkit/temporary_directory.hpp>
+
 #include "program_run.hpp"
 
 namespace vc_robustness {
 
 std::string xml_problems(std::string_view document) {
-    const ScratchDirectory directory;
+    const vc_testkit::TemporaryDirectory directory("vc-report");
     const auto file = directory.path() / "report.xml";
-    std::ofstream(file, std::ios::binary) << document;
+    vc_testkit::write_file(file, document);
     const ProgramOutcome lint =
         run_program({.executable = VC_XMLLINT_PATH, .arguments = {"--noout", file.string()}});
     return lint.exit_code == 0 ? std::string() : lint.err + lint.out;

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <vc_testkit/file_io.hpp>
+#include <vc_testkit/temporary_directory.hpp>
+
 #include "process_table.hpp"
 #include "program_run.hpp"
 #include "report_checks.hpp"
@@ -69,7 +72,7 @@ class SuiteRun {
     }
 
   private:
-    ScratchDirectory temporary_;
+    vc_testkit::TemporaryDirectory temporary_{"vc-tmpdir"};
     std::string marker_;
     std::optional<vc_process::ChildProcess> child_;
 };
