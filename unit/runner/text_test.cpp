@@ -28,7 +28,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"\xC0\xAF", replacement + replacement},
                       TextCase{"\xED\xA0\x80", replacement + replacement + replacement},
                       TextCase{"\xF4\x90\x80\x80",
-                               replacement + replacement + replacement + replacement}));
+                               replacement + replacement + replacement + replacement},
+                      // The Unicode standard's own example of maximal subparts.
+                      TextCase{"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+                               "a" + replacement + replacement + replacement + "b" + replacement +
+                                   "c" + replacement + replacement + "d"}));
 
 }  // namespace
 }  // namespace vctest
