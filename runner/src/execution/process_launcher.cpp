@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <vc_process/command.hpp>
+#include <vc_process/deadline.hpp>
 #include <vc_process/pipe.hpp>
 
 #include "execution/child_protocol.hpp"
@@ -26,20 +27,6 @@ std::string variable(std::string_view name, std::string_view value) {
     entry += '=';
     entry += value;
     return entry;
-}
-
-// Milliseconds until `deadline`, rounded up so a wait never ends early; -1
-// for no deadline.
-int poll_timeout(std::optional<TestLauncher::Clock::time_point> deadline) {
-    if (!deadline) {
-        return -1;
-    }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*deadline - TestLauncher::Clock::now());
-    if (left.count() <= 0) {
-        return 0;
-    }
-    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
 }
 
 vc_process::ChildProcess spawn(const vc_process::Command& command, const std::string& what) {
@@ -124,7 +111,7 @@ void ProcessLauncher::wait_finished(std::optional<Clock::time_point> deadline,
     }
     before_sleeping();
     while (finished.size() == before) {
-        if (poll_children(poll_timeout(deadline), finished)) {
+        if (poll_children(vc_process::milliseconds_until(deadline), finished)) {
             return;
         }
     }
