@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iostream>
@@ -73,7 +74,11 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     }
 
     ExecutionSettings execution;
-    execution.threads = thread_count(options, environment);
+    const std::size_t threads_asked = thread_count(options, environment);
+    // Never more workers, queue slots or child processes than tests to run.
+    const auto runnable = static_cast<std::size_t>(std::count_if(
+        selected.begin(), selected.end(), [](const SelectedTest& test) { return !test.ignored; }));
+    execution.threads = std::clamp<std::size_t>(runnable, 1, threads_asked);
     const bool capture = capture_enabled(options, environment);
     execution.capture = capture;
     execution.fail_fast = options.fail_fast;
@@ -88,7 +93,7 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
                                   terminal_facts(environment, isatty(STDOUT_FILENO) == 1));
     style.show_output = options.show_output;
     style.show_time = timing;
-    style.one_at_a_time = execution.threads == 1;
+    style.one_at_a_time = threads_asked == 1;
 
     std::ofstream logfile;
     if (options.logfile) {

@@ -52,6 +52,9 @@ class Parser {
             const OptionSpec& option =
                 find(name, [&](const OptionSpec& s) { return s.short_name == group[i]; });
             if (!option.takes_value) {
+                if (group.substr(i + 1).starts_with('=')) {
+                    throw UsageError("Option " + quoted(name) + " does not take an argument");
+                }
                 record(option, name, std::string());
                 continue;
             }

@@ -18,7 +18,11 @@ const TimeThreshold& TimeLimits::for_kind(TestKind kind) const {
 }
 
 bool TimeLimits::exceeded(TestKind kind, std::chrono::nanoseconds exec_time) const {
-    return exec_time > for_kind(kind).critical;
+    // Compared in milliseconds: a critical time near the top of the accepted
+    // range has no nanosecond count.
+    const std::chrono::milliseconds critical = for_kind(kind).critical;
+    const auto whole = std::chrono::floor<std::chrono::milliseconds>(exec_time);
+    return whole > critical || (whole == critical && exec_time > critical);
 }
 
 std::optional<TimeThreshold> parse_time_threshold(std::string_view text) {

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{{"--test-threads=1", "--test-threads", "2"},
                                 "Option 'test-threads' given more than once"},
                       ErrorCase{{"--list=yes"}, "Option 'list' does not take an argument"},
+                      ErrorCase{{"--list", "-q=1"}, "Option 'q' does not take an argument"},
                       ErrorCase{{"--bogus", "--list", "--list"}, "Unrecognized option: 'bogus'"}));
 
 TEST(CommandLine, ValuesFollowAsNextArgumentOrAfterEquals) {

@@ -30,6 +30,17 @@ TEST(TimeThresholds, KindsHaveTheirOwnDefaults) {
     EXPECT_TRUE(limits.exceeded(TestKind::unit, 101ms));
     EXPECT_TRUE(limits.exceeded(TestKind::unclassified, 101ms));
     EXPECT_FALSE(limits.exceeded(TestKind::doctest, 1000ms));
+    EXPECT_TRUE(limits.exceeded(TestKind::integration, 1000ms + 1ns));
+}
+
+// Thresholds past what nanoseconds can count never wrap into short ones.
+TEST(TimeThresholds, TheWholeAcceptedRangeCompares) {
+    TimeLimits limits;
+    limits.integration = *parse_time_threshold("1000,10000000000000");
+    EXPECT_FALSE(limits.exceeded(TestKind::integration, 5ms));
+    EXPECT_FALSE(limits.exceeded(TestKind::integration, std::chrono::nanoseconds::max()));
+    limits.integration = *parse_time_threshold("0,9223372036854775807");
+    EXPECT_FALSE(limits.exceeded(TestKind::integration, std::chrono::nanoseconds::max()));
 }
 
 }  // namespace
