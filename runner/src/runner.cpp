@@ -131,6 +131,14 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     if (const auto error = reporters.write_error()) {
         return io_error(describe_write_error(*error));
     }
+    if (const auto error = reporters.log_write_error()) {
+        std::cout.flush();
+        std::cerr << "error: cannot write log file '" << *options.logfile << "': "
+                  << (*error != 0 ? std::system_category().message(*error)
+                                  : std::string("the write failed"))
+                  << '\n';
+        return exit_failure;
+    }
     if (const auto error = flush_error(std::cout)) {
         return io_error(*error);
     }

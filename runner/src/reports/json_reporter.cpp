@@ -46,7 +46,7 @@ void JsonReporter::test_finished(const TestResult& result) {
     if (result.outcome == TestOutcome::time_limit_exceeded) {
         line.text("reason", "time limit exceeded");
     } else if (!result.message.empty()) {
-        line.text("message", result.message);
+        line.text("message", decode_utf8_lossy(result.message));
     }
     out_ << line.str();
 }

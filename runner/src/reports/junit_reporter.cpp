@@ -53,8 +53,7 @@ void JunitReporter::run_finished(const RunTally& tally) {
         document += ">";
         document += failure_element(result);
         if (output_shown) {
-            document += "<system-out>" + cdata_sections(decode_utf8_lossy(result.captured_output)) +
-                        "</system-out>";
+            document += "<system-out>" + cdata_sections(result.captured_output) + "</system-out>";
         }
         document += "</testcase>";
     }

@@ -14,6 +14,9 @@ void ReporterGroup::note_write_error() {
     if (!out_ && !write_error_) {
         write_error_ = errno;
     }
+    if (log_ != nullptr && !*log_ && !log_write_error_) {
+        log_write_error_ = errno;
+    }
 }
 
 void ReporterGroup::flush_out() {
@@ -83,7 +86,7 @@ ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle
     if (log != nullptr) {
         reporters.push_back(std::make_unique<LogfileReporter>(*log));
     }
-    return ReporterGroup(std::move(reporters), out);
+    return ReporterGroup(std::move(reporters), out, log);
 }
 
 }  // namespace vctest

@@ -1,13 +1,39 @@
 #include "reports/xml_text.hpp"
 
+#include <array>
+
+#include <vctest/text.hpp>
+
 namespace vctest {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+// U+FFFE and U+FFFF: well-formed UTF-8, yet no XML character.
+constexpr std::array<std::string_view, 2> noncharacters{"\xEF\xBF\xBE", "\xEF\xBF\xBF"};
 
 bool allowed_in_xml(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+}
+
+// `text` as well-formed UTF-8 with only characters XML 1.0 allows: every
+// other character, and every invalid byte sequence, becomes U+FFFD.
+std::string xml_characters(std::string_view text) {
+    const std::string decoded = decode_utf8_lossy(text);
+    std::string allowed;
+    allowed.reserve(decoded.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const std::string_view rest = std::string_view(decoded).substr(i);
+        if (rest.starts_with(noncharacters[0]) || rest.starts_with(noncharacters[1])) {
+            allowed += replacement_character;
+            i += 2;
+        } else if (allowed_in_xml(decoded[i])) {
+            allowed += decoded[i];
+        } else {
+            allowed += replacement_character;
+        }
+    }
+    return allowed;
 }
 
 class CdataWriter {
@@ -39,7 +65,8 @@ class CdataWriter {
 
 }  // namespace
 
-std::string xml_attribute(std::string_view text) {
+std::string xml_attribute(std::string_view raw) {
+    const std::string text = xml_characters(raw);
     std::string escaped;
     for (const char c : text) {
         switch (c) {
@@ -68,17 +95,15 @@ std::string xml_attribute(std::string_view text) {
                 escaped += "&#x9;";
                 break;
             default:
-                if (allowed_in_xml(c)) {
-                    escaped += c;
-                } else {
-                    escaped += replacement_character;
-                }
+                escaped += c;
         }
     }
     return escaped;
 }
 
-std::string cdata_sections(std::string_view text) {
+std::string cdata_sections(std::string_view raw) {
+    const std::string allowed = xml_characters(raw);
+    const std::string_view text = allowed;
     CdataWriter writer;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::string_view rest = text.substr(i);
@@ -94,10 +119,8 @@ std::string cdata_sections(std::string_view text) {
             i += 1;
         } else if (text[i] == '\n') {
             writer.line_feed();
-        } else if (allowed_in_xml(text[i])) {
-            writer.add(text[i]);
         } else {
-            writer.add(replacement_character);
+            writer.add(text[i]);
         }
     }
     return writer.finish();

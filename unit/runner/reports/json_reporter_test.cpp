@@ -77,6 +77,15 @@ TEST(JsonReporter, TimesShownOutputMessagesAndReasons) {
         "\"stdout\": \"slow\\n\", \"reason\": \"time limit exceeded\" }\n");
 }
 
+TEST(JsonReporter, AMessageWithBytesThatAreNoUtf8IsDecodedFirst) {
+    std::ostringstream out;
+    JsonReporter reporter(out, ReportStyle{});
+    reporter.test_finished(result(beta, TestOutcome::failed_with_message, {}, "stray \xFF byte"));
+    EXPECT_EQ(out.str(),
+              "{ \"type\": \"test\", \"name\": \"beta\", \"event\": \"failed\", \"message\": "
+              "\"stray \xEF\xBF\xBD byte\" }\n");
+}
+
 TEST(JsonReporter, EveryLineParsesBackToTheCapturedText) {
     std::string awkward = "quote\" backslash\\ \b\f\r\n\t ctrl\x01\x1f del\x7f utf8 \xC3\xA9";
     std::ostringstream out;
