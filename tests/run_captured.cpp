@@ -13,6 +13,7 @@
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
 #include <vctest/check.hpp>
+#include <vctest/interrupts.hpp>
 
 #include "tool_time_limit.hpp"
 
@@ -109,6 +110,8 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
         // Without a document (or with an empty one) the child reads end of input at once.
         const std::string_view document =
             command.document() ? std::string_view(*command.document()) : std::string_view();
+        // An interrupted run kills the tool's group, and this test goes on to its teardown.
+        const vctest::InterruptibleChildGroup interruptible(child.pid());
         vc_process::Communication communication = vc_process::communicate(
             child, document, std::chrono::steady_clock::now() + limit, captured_output_cap);
         const bool timed_out = communication.timed_out;

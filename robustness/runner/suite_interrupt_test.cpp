@@ -173,7 +173,6 @@ TEST(InterruptedSuite, ASecondCtrlCEndsTheRunAtOnce) {
     const ProgramOutcome run = finish_program(hostile, std::chrono::seconds(1));
     EXPECT_FALSE(run.timed_out) << "a second Ctrl-C ends the run at once";
     EXPECT_EQ(run.exit_code, 128 + SIGINT);
-    EXPECT_NE(run.out.find("hangs"), std::string::npos) << run.out;
     EXPECT_EQ(survivors_after(marker, std::chrono::seconds(5)), std::vector<pid_t>{});
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "cli/environment.hpp"
 #include "cli/options.hpp"
 #include "execution/child_test.hpp"
+#include "execution/interrupts.hpp"
 #include "execution/process_launcher.hpp"
 #include "execution/schedule.hpp"
 #include "execution/worker_pool.hpp"
@@ -46,6 +48,14 @@ std::optional<std::string> flush_error(std::ostream& out) {
 int io_error(const std::string& error) {
     std::cerr << "error: io error when listing tests: " << error << '\n';
     return exit_failure;
+}
+
+// 128 + the signal after an interrupt, as a shell reports a job it ended.
+int run_status(const RunTally& tally) {
+    if (const std::optional<int> signal = interrupt_signal()) {
+        return 128 + *signal;
+    }
+    return tally.failed == 0 ? 0 : exit_failure;
 }
 
 SelectionRules selection_rules(const RunOptions& options, const EnvironmentLookup& environment) {
@@ -123,10 +133,17 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         } else {
             launcher = std::make_unique<WorkerPool>(capture, execution.threads);
         }
+        const InterruptWatch interrupts([&launcher] { launcher->wake(); });
         reporters.run_started(RunStart{selected.size(), rules.shuffle_seed});
         tally = execute_tests(selected, execution, *launcher, reporters);
         tally.filtered_out = registry.size() - selected.size();
         reporters.run_finished(tally);
+        if (tally.abandoned) {
+            // Threads still run tests that cannot be stopped: nothing that
+            // would wait for them (the pool, the capture) may be torn down.
+            std::cout.flush();
+            std::_Exit(run_status(tally));
+        }
     }
     if (const auto error = reporters.write_error()) {
         return io_error(describe_write_error(*error));
@@ -142,7 +159,7 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     if (const auto error = flush_error(std::cout)) {
         return io_error(*error);
     }
-    return tally.failed == 0 ? 0 : exit_failure;
+    return run_status(tally);
 }
 
 }  // namespace

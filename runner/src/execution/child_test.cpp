@@ -1,5 +1,6 @@
 #include "execution/child_test.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,12 +9,15 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <vc_process/file_descriptor.hpp>
 #include <vctest/runner.hpp>
 
 #include "cli/number_parsing.hpp"
 #include "execution/child_protocol.hpp"
+#include "execution/interrupts.hpp"
 #include "execution/test_execution.hpp"
 
 namespace vctest {
@@ -68,6 +72,16 @@ std::optional<int> run_requested_child_test(Registry registry) {
     if (test == nullptr) {
         return refuse("no test named `" + *name + "` in this executable");
     }
+
+    // A test process never outlives the runner, even one killed with SIGKILL;
+    // one whose runner is already gone ends here.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1) {
+        return exit_failure;
+    }
+    // SIGTERM from the runner (it was interrupted) ends the tool runs the
+    // test waits for, so the test goes through its teardown.
+    const InterruptHandlers interrupts;
 
     // Unbuffered, so what the test writes to standard output and standard
     // error reaches the shared pipe in the order it was written.

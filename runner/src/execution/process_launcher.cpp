@@ -1,7 +1,12 @@
 #include "execution/process_launcher.hpp"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <system_error>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <vc_process/command.hpp>
 #include <vc_process/deadline.hpp>
@@ -9,6 +14,7 @@
 
 #include "execution/child_protocol.hpp"
 #include "execution/high_descriptors.hpp"
+#include "execution/interrupts.hpp"
 
 extern char** environ;
 
@@ -47,8 +53,21 @@ vc_process::FileDescriptor watch(const vc_process::ChildProcess& process, const 
 
 }  // namespace
 
+ProcessLauncher::MarkedGroup::MarkedGroup(pid_t leader) noexcept : slot_(mark_test_group(leader)) {}
+
+ProcessLauncher::MarkedGroup::MarkedGroup(MarkedGroup&& other) noexcept
+    : slot_(std::exchange(other.slot_, -1)) {}
+
+ProcessLauncher::MarkedGroup::~MarkedGroup() { unmark_test_group(slot_); }
+
 ProcessLauncher::ProcessLauncher(std::string program, bool capture)
-    : program_(std::move(program)), capture_(capture) {
+    : program_(std::move(program)),
+      capture_(capture),
+      woken_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!woken_.is_open()) {
+        throw std::system_error(errno, std::generic_category(), "cannot create an eventfd");
+    }
+    woken_ = above_standard_streams(std::move(woken_));
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (!is_protocol_variable(*entry)) {
             environment_.emplace_back(*entry);
@@ -75,6 +94,8 @@ void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsig
         command.errors = vc_process::ChildStream::from(output.write_end.get());
     }
     command.passed_descriptors.push_back({result.write_end.get(), child_result_fd});
+    // Its own group: whatever the test leaves behind ends with it.
+    command.own_process_group = true;
 
     const std::string what = "the process of test " + name;
     vc_process::ChildProcess process = spawn(command, what);
@@ -84,10 +105,12 @@ void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsig
     if (capture_) {
         output.read_end.set_non_blocking();
     }
+    const pid_t leader = process.pid();
     children_.push_back(Child{index,
                               &test,
                               started,
                               std::move(process),
+                              MarkedGroup(leader),
                               std::move(ended),
                               std::move(output.read_end),
                               std::move(result.read_end),
@@ -117,10 +140,29 @@ void ProcessLauncher::wait_finished(std::optional<Clock::time_point> deadline,
     }
 }
 
+void ProcessLauncher::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(woken_.get(), &one, sizeof one);
+}
+
+void ProcessLauncher::interrupt() {
+    for (const Child& child : children_) {
+        ::kill(child.process.pid(), SIGTERM);
+    }
+}
+
+bool ProcessLauncher::kill_running() {
+    for (Child& child : children_) {
+        child.process.kill();
+    }
+    return true;
+}
+
 bool ProcessLauncher::poll_children(int timeout_ms, std::vector<Finished>& finished) {
     // Per child: its pidfd, then its result pipe and output pipe while open.
     std::vector<pollfd>& polled = polled_;
     polled.clear();
+    polled.push_back(pollfd{woken_.get(), POLLIN, 0});
     for (const Child& child : children_) {
         polled.push_back(pollfd{child.ended.get(), POLLIN, 0});
         polled.push_back(pollfd{child.result.get(), POLLIN, 0});
@@ -136,9 +178,14 @@ bool ProcessLauncher::poll_children(int timeout_ms, std::vector<Finished>& finis
     if (ready == 0) {
         return true;
     }
+    if (polled[0].revents != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(woken_.get(), &count, sizeof count);
+        return true;
+    }
 
     auto child = children_.begin();
-    for (std::size_t at = 0; at < polled.size(); at += 3) {
+    for (std::size_t at = 1; at < polled.size(); at += 3) {
         if (polled[at + 1].revents != 0) {
             child->result.read_available(child->record);
         }
@@ -156,6 +203,9 @@ bool ProcessLauncher::poll_children(int timeout_ms, std::vector<Finished>& finis
 }
 
 TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
+    // What the test left running in its group ends with it; the group
+    // exists until its leader is reaped.
+    child.process.kill();
     const int wait_status = child.process.wait().raw();
     // Everything the child wrote is in the pipes now; a process it left
     // behind may hold them open, so take what is there instead of waiting

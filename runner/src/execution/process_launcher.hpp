@@ -30,13 +30,32 @@ class ProcessLauncher final : public TestLauncher {
     void take_finished(std::vector<Finished>& finished) override;
     void wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
                        const std::function<void()>& before_sleeping) override;
+    void wake() override;
+    void interrupt() override;
+    bool kill_running() override;
 
   private:
+    // A test process leads a group of its own, marked for a second
+    // interrupt (execution/interrupts.hpp) while it runs.
+    class MarkedGroup {
+      public:
+        explicit MarkedGroup(pid_t leader) noexcept;
+        MarkedGroup(MarkedGroup&& other) noexcept;
+        MarkedGroup& operator=(MarkedGroup&&) = delete;
+        MarkedGroup(const MarkedGroup&) = delete;
+        MarkedGroup& operator=(const MarkedGroup&) = delete;
+        ~MarkedGroup();
+
+      private:
+        int slot_;
+    };
+
     struct Child {
         std::size_t index;
         const TestDescriptor* test;
         Clock::time_point started;
         vc_process::ChildProcess process;
+        MarkedGroup marked;
         // Its pidfd: readable once the child has ended.
         vc_process::FileDescriptor ended;
         // After the process: closed first when a child is dropped, so a
@@ -49,7 +68,8 @@ class ProcessLauncher final : public TestLauncher {
 
     // Waits up to `timeout_ms` (-1: without a limit) for the children and
     // handles what poll() found, appending the results of children that
-    // ended. Returns whether the time ran out with nothing found.
+    // ended. Returns whether the time ran out, or wake() was called, with
+    // nothing found.
     bool poll_children(int timeout_ms, std::vector<Finished>& finished);
     Finished end_child(Child& child);
 
@@ -59,6 +79,8 @@ class ProcessLauncher final : public TestLauncher {
     // once: in this mode the runner's process runs no test that could change it.
     std::vector<std::string> environment_;
     std::list<Child> children_;
+    // Readable after wake(): polled beside the children.
+    vc_process::FileDescriptor woken_;
     std::vector<pollfd> polled_;
 };
 

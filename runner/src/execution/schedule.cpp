@@ -1,8 +1,12 @@
 #include "execution/schedule.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "execution/interrupts.hpp"
 
 namespace vctest {
 namespace {
@@ -42,7 +46,10 @@ class Schedule {
             if (running_.empty()) {
                 break;
             }
-            launcher_.wait_finished(next_notice(), finished_, flush_);
+            if (!end_interrupted()) {
+                break;
+            }
+            launcher_.wait_finished(next_wake(), finished_, flush_);
             if (finished_.empty()) {
                 report_long_running();
             } else {
@@ -54,8 +61,57 @@ class Schedule {
     }
 
   private:
+    // After an interrupt: asks the running tests to end, then ends them.
+    // False when they cannot be ended; they are then reported as cut short.
+    bool end_interrupted() {
+        const std::optional<int> signal = interrupt_signal();
+        if (!signal) {
+            return true;
+        }
+        if (!grace_end_) {
+            grace_end_ = Clock::now() + settings_.interrupt_grace;
+            launcher_.interrupt();
+            return true;
+        }
+        if (killed_ || Clock::now() < *grace_end_) {
+            return true;
+        }
+        killed_ = true;
+        if (launcher_.kill_running()) {
+            return true;
+        }
+        report_cut_short(*signal);
+        return false;
+    }
+
+    void report_cut_short(int signal) {
+        const char* name = sigabbrev_np(signal);
+        const std::string message = "test cut short: the run was interrupted by " +
+                                    (name ? "SIG" + std::string(name) : std::to_string(signal));
+        for (const RunningTest& entry : running_) {
+            TestResult result;
+            result.test = tests_[entry.index].test;
+            result.outcome = TestOutcome::failed_with_message;
+            result.message = message;
+            result.exec_time = Clock::now() - entry.started;
+            tally_.count(result.outcome);
+            reporter_.test_finished(result);
+        }
+        running_.clear();
+        tally_.abandoned = true;
+    }
+
+    std::optional<Clock::time_point> next_wake() const {
+        std::optional<Clock::time_point> wake = next_notice();
+        if (grace_end_ && !killed_ && (!wake || *grace_end_ < *wake)) {
+            wake = grace_end_;
+        }
+        return wake;
+    }
+
     void start_what_may_start() {
-        while (starting_ && running_.size() < threads_ && next_ < tests_.size()) {
+        while (starting_ && !stop_requested() && running_.size() < threads_ &&
+               next_ < tests_.size()) {
             const SelectedTest& selected = tests_[next_];
             if (!selected.ignored && !running_.empty()) {
                 // Results already in come first: they are reported before
@@ -137,6 +193,8 @@ class Schedule {
     const std::function<void()> flush_ = [this] { reporter_.flush_due(); };
     std::size_t next_ = 0;
     bool starting_ = true;
+    std::optional<Clock::time_point> grace_end_;
+    bool killed_ = false;
     // The main thread counts as thread 1; tests are numbered as they start.
     unsigned next_thread_number_ = 2;
 };

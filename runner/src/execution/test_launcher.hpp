@@ -44,6 +44,17 @@ class TestLauncher {
     virtual void wait_finished(std::optional<Clock::time_point> deadline,
                                std::vector<Finished>& finished,
                                const std::function<void()>& before_sleeping) = 0;
+
+    // From any thread: makes a wait_finished in progress, or the next one,
+    // return soon even when nothing has finished.
+    virtual void wake() {}
+    // The run was interrupted: asks every running test to end (a test
+    // process gets SIGTERM, so its own handler ends what it started).
+    virtual void interrupt() {}
+    // Ends every running test by force; their results then come in as
+    // usual. False when running tests cannot be ended (threads of this
+    // process).
+    virtual bool kill_running() { return false; }
 };
 
 }  // namespace vctest

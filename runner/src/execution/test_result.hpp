@@ -42,6 +42,9 @@ struct RunTally {
     std::size_t measured = 0;
     std::size_t filtered_out = 0;
     std::chrono::nanoseconds elapsed{0};
+    // Tests were still running in this process when the run had to end:
+    // their threads can be neither joined nor stopped.
+    bool abandoned = false;
 
     void count(TestOutcome outcome) {
         if (outcome == TestOutcome::ok) {

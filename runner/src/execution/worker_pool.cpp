@@ -163,11 +163,16 @@ void WorkerPool::wait_finished(std::optional<Clock::time_point> deadline,
     provide_workers();
     before_sleeping();
     while (finished.size() == before) {
-        if (!finished_signal_.sleep_past(finished_seen_, deadline)) {
+        if (!finished_signal_.sleep_past(finished_seen_, deadline) || woken_.exchange(false)) {
             return;
         }
         take_finished(finished);
     }
+}
+
+void WorkerPool::wake() {
+    woken_.store(true);
+    finished_signal_.advance();
 }
 
 }  // namespace vctest

@@ -33,6 +33,7 @@ class WorkerPool final : public TestLauncher {
     void take_finished(std::vector<Finished>& finished) override;
     void wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
                        const std::function<void()>& before_sleeping) override;
+    void wake() override;
 
   private:
     struct Job {
@@ -55,6 +56,7 @@ class WorkerPool final : public TestLauncher {
     BoundedQueue<Finished> done_;
     WakeSignal finished_signal_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> woken_{false};
     // Idle workers watching the queue rather than sleeping.
     std::atomic<std::size_t> spinning_{0};
     // Workers asleep or about to be; start() and a worker going to sleep

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "execution/interrupts.hpp"
 #include "reports/json_reporter.hpp"
 #include "reports/junit_reporter.hpp"
 #include "reports/logfile_reporter.hpp"
@@ -13,6 +14,8 @@ namespace vctest {
 void ReporterGroup::note_write_error() {
     if (!out_ && !write_error_) {
         write_error_ = errno;
+        // Nobody reads the report any more: no new test starts.
+        request_stop();
     }
     if (log_ != nullptr && !*log_ && !log_write_error_) {
         log_write_error_ = errno;

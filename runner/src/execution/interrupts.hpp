@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <vc_process/file_descriptor.hpp>
+
+namespace vctest {
+
+// The first of SIGINT, SIGTERM and SIGHUP that reached this process since
+// its handlers were installed.
+std::optional<int> interrupt_signal() noexcept;
+// True once a signal came or something asked the run to stop (a report that
+// can no longer be written): no new test starts.
+bool stop_requested() noexcept;
+void request_stop() noexcept;
+
+// Test processes (--process-per-test) in groups of their own: ended with
+// SIGKILL by a second interrupt, which ends this process at once.
+int mark_test_group(pid_t leader) noexcept;
+void unmark_test_group(int slot) noexcept;
+
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP for one scope. The
+// handler only does what is safe in a signal handler: the first signal is
+// noted, every marked child group (InterruptibleChildGroup) is killed and a
+// byte is written to a pipe; a second signal also kills the marked test
+// groups and ends the process at once with status 128 + signal.
+class InterruptHandlers {
+  public:
+    InterruptHandlers();
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+    ~InterruptHandlers();
+
+    // Readable once a signal came.
+    [[nodiscard]] int wake_descriptor() const noexcept { return wake_read_.get(); }
+
+  private:
+    vc_process::FileDescriptor wake_read_;
+    vc_process::FileDescriptor wake_write_;
+    struct sigaction previous_[3]{};
+};
+
+// The runner's watch for one run: the handlers above, SIGPIPE ignored (a
+// closed reader makes writes fail instead of ending the process), and a
+// thread that calls `on_interrupt` once, when the first signal arrives.
+class InterruptWatch {
+  public:
+    explicit InterruptWatch(std::function<void()> on_interrupt);
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    ~InterruptWatch();
+
+  private:
+    void watch();
+
+    InterruptHandlers handlers_;
+    struct sigaction previous_pipe_ {};
+    vc_process::FileDescriptor stop_read_;
+    vc_process::FileDescriptor stop_write_;
+    std::function<void()> on_interrupt_;
+    std::thread watcher_;
+};
+
+}  // namespace vctest
