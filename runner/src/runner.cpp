@@ -21,6 +21,7 @@
 #include "execution/child_test.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/process_launcher.hpp"
+#include "execution/running_tests.hpp"
 #include "execution/schedule.hpp"
 #include "execution/worker_pool.hpp"
 #include "reports/list_output.hpp"
@@ -126,6 +127,9 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         std::optional<CapturingStreams> capturing;
         if (capture && !process_per_test) {
             capturing.emplace();
+        }
+        if (!process_per_test) {
+            install_exit_guards();
         }
         std::unique_ptr<TestLauncher> launcher;
         if (process_per_test) {

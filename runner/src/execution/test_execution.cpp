@@ -13,6 +13,7 @@
 
 #include "capture/output_capture.hpp"
 #include "capture/stop_report.hpp"
+#include "execution/running_tests.hpp"
 
 namespace vctest {
 namespace {
@@ -90,7 +91,11 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<Stop> stop = run_body(test, thread_number);
+    std::optional<Stop> stop;
+    {
+        const RunningTestMark running(test.name);
+        stop = run_body(test, thread_number);
+    }
     result.exec_time = std::chrono::steady_clock::now() - start;
 
     if (stop) {
