@@ -4,6 +4,8 @@
 #include <exception>
 #include <mutex>
 
+#include <vctest/test_clock.hpp>
+
 namespace vc_suite {
 
 // A mutex that remembers whether a holder failed while holding it. The mark
@@ -29,7 +31,11 @@ extern PoisonableMutex ENV_LOCK;
 // Leaving the scope by an exception marks the lock poisoned.
 class EnvLockHolder {
   public:
-    EnvLockHolder() : uncaught_on_entry_(std::uncaught_exceptions()) { ENV_LOCK.lock(); }
+    // The wait for the lock is not the test's own time.
+    EnvLockHolder() : uncaught_on_entry_(std::uncaught_exceptions()) {
+        const vctest::UncountedWait waiting;
+        ENV_LOCK.lock();
+    }
     EnvLockHolder(const EnvLockHolder&) = delete;
     EnvLockHolder& operator=(const EnvLockHolder&) = delete;
     ~EnvLockHolder() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "execution/interrupts.hpp"
+#include "execution/running_tests.hpp"
 
 namespace vctest {
 namespace {
@@ -156,14 +157,28 @@ class Schedule {
         finished_.clear();
     }
 
-    // When the next running test becomes due for its long-running notice.
+    // The test's own time so far: a test of this process counts from when
+    // it began and not while it waits for another test (vctest::UncountedWait);
+    // for any other the time since it started serves.
+    Clock::duration counted(const RunningTest& entry, Clock::time_point now) const {
+        if (const auto clock = running_test_clock(*tests_[entry.index].test)) {
+            return clock->counted;
+        }
+        return now - entry.started;
+    }
+
+    // When the next running test may become due for its long-running notice:
+    // not before its own time reaches the limit.
     std::optional<Clock::time_point> next_notice() const {
+        const auto now = Clock::now();
         std::optional<Clock::time_point> deadline;
         for (const RunningTest& entry : running_) {
             if (entry.reported_long) {
                 continue;
             }
-            const auto due = entry.started + settings_.long_running_after;
+            const auto due =
+                now + std::max<Clock::duration>(settings_.long_running_after - counted(entry, now),
+                                                Clock::duration::zero());
             if (!deadline || due < *deadline) {
                 deadline = due;
             }
@@ -174,7 +189,7 @@ class Schedule {
     void report_long_running() {
         const auto now = Clock::now();
         for (RunningTest& entry : running_) {
-            if (entry.reported_long || now < entry.started + settings_.long_running_after) {
+            if (entry.reported_long || counted(entry, now) < settings_.long_running_after) {
                 continue;
             }
             entry.reported_long = true;

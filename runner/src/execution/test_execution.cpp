@@ -90,13 +90,12 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
         thread_capture.emplace(result.captured_output);
     }
 
-    const auto start = std::chrono::steady_clock::now();
     std::optional<Stop> stop;
     {
-        const RunningTestMark running(test.name);
+        const RunningTestMark running(test);
         stop = run_body(test, thread_number);
+        result.exec_time = running.counted();
     }
-    result.exec_time = std::chrono::steady_clock::now() - start;
 
     if (stop) {
         std::cerr << stop->report << std::flush;

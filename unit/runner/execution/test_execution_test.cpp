@@ -1,9 +1,17 @@
 #include "execution/test_execution.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include <vctest/test_clock.hpp>
+
+#include "execution/running_tests.hpp"
+#include "fake_tests.hpp"
 
 namespace vctest {
 namespace {
@@ -43,6 +51,56 @@ INSTANTIATE_TEST_SUITE_P(
                                 TestOutcome::failed_with_message,
                                 "failure message did not contain the expected text\n      message: "
                                 "\"boom\"\n expected text: \"bang\""}));
+
+using namespace std::chrono_literals;
+
+// The body waits 300 ms for "another test" and works 20 ms; while it waits,
+// its clock as the runner reads it stands still.
+void waits_then_works() {
+    {
+        const UncountedWait waiting;
+        std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(20ms);
+}
+
+TEST(ExecuteTest, ATestsTimeLeavesOutItsUncountedWaits) {
+    const TestDescriptor test = testing::fake_test("waits_then_works", &waits_then_works);
+    const TestResult result = execute_test(test, true, 2);
+    ASSERT_TRUE(result.exec_time);
+    EXPECT_GE(*result.exec_time, 20ms);
+    EXPECT_LT(*result.exec_time, 250ms);
+}
+
+std::atomic<bool> in_wait{false};
+std::atomic<bool> wait_over{false};
+
+void waits_until_released() {
+    const UncountedWait waiting;
+    in_wait.store(true);
+    while (!wait_over.load()) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+TEST(ExecuteTest, AWaitingTestsClockStandsStillForOtherThreads) {
+    const TestDescriptor test = testing::fake_test("waits", &waits_until_released);
+    std::atomic<bool>& waiting = in_wait;
+    std::atomic<bool>& release = wait_over;
+    std::thread runner([&] { (void)execute_test(test, true, 2); });
+    while (!waiting.load()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    const auto first = running_test_clock(test);
+    std::this_thread::sleep_for(50ms);
+    const auto second = running_test_clock(test);
+    release.store(true);
+    runner.join();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(second->waiting);
+    EXPECT_EQ(first->counted, second->counted);
+    EXPECT_FALSE(running_test_clock(test)) << "a finished test has no clock";
+}
 
 }  // namespace
 }  // namespace vctest
