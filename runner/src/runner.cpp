@@ -133,7 +133,8 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         }
         std::unique_ptr<TestLauncher> launcher;
         if (process_per_test) {
-            launcher = std::make_unique<ProcessLauncher>(std::string(program), capture);
+            launcher = std::make_unique<ProcessLauncher>(std::string(program), capture,
+                                                         options.test_timeout);
         } else {
             launcher = std::make_unique<WorkerPool>(capture, execution.threads);
         }

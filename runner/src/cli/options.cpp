@@ -83,6 +83,8 @@ const std::array option_table{
                 {},
                 "Run each test in its own child process of this\n"
                 "executable, at most n_threads at once"},
+    // Documented in the runner's README; the help text stays as it is.
+    OptionEntry{{"test-timeout", '\0', true}, "SECONDS", {}, true},
 };
 
 constexpr std::string_view help_explanation = R"(
@@ -153,6 +155,21 @@ void check_experimental_flags(const ParsedCommandLine& parsed, bool unstable) {
     if (parsed.has("shuffle-seed")) {
         throw UsageError(unstable_only("option", "shuffle-seed"));
     }
+}
+
+// At most 10^9 seconds, so a deadline never overflows the clock.
+std::optional<std::chrono::seconds> parse_test_timeout(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t longest = 1'000'000'000;
+    const ParsedUnsigned parsed = parse_unsigned(*text);
+    if (!parsed.value || *parsed.value == 0 || *parsed.value > longest) {
+        throw UsageError(
+            "argument for --test-timeout must be a number of seconds from 1 to 1000000000 (was " +
+            *text + ")");
+    }
+    return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(*parsed.value));
 }
 
 std::optional<std::size_t> parse_test_threads(const std::optional<std::string>& text) {
@@ -284,6 +301,10 @@ std::variant<HelpRequested, RunOptions> parse_options(std::span<const std::strin
     options.no_capture = parsed.has("no-capture") || parsed.has("nocapture");
     options.show_output = parsed.has("show-output");
     options.process_per_test = parsed.has("process-per-test");
+    options.test_timeout = parse_test_timeout(parsed.value("test-timeout"));
+    if (options.test_timeout && !options.process_per_test) {
+        throw UsageError("the option --test-timeout needs --process-per-test");
+    }
     return options;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,8 @@ struct RunOptions {
     bool show_output = false;
     std::optional<std::string> logfile;
     bool process_per_test = false;
+    // --test-timeout: with --process-per-test, how long one test process may run.
+    std::optional<std::chrono::seconds> test_timeout;
 };
 
 struct HelpRequested {};

@@ -60,9 +60,11 @@ ProcessLauncher::MarkedGroup::MarkedGroup(MarkedGroup&& other) noexcept
 
 ProcessLauncher::MarkedGroup::~MarkedGroup() { unmark_test_group(slot_); }
 
-ProcessLauncher::ProcessLauncher(std::string program, bool capture)
+ProcessLauncher::ProcessLauncher(std::string program, bool capture,
+                                 std::optional<std::chrono::seconds> time_limit)
     : program_(std::move(program)),
       capture_(capture),
+      time_limit_(time_limit),
       woken_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (!woken_.is_open()) {
         throw std::system_error(errno, std::generic_category(), "cannot create an eventfd");
@@ -134,10 +136,41 @@ void ProcessLauncher::wait_finished(std::optional<Clock::time_point> deadline,
     }
     before_sleeping();
     while (finished.size() == before) {
-        if (poll_children(vc_process::milliseconds_until(deadline), finished)) {
+        std::optional<Clock::time_point> wake = next_time_limit();
+        if (deadline && (!wake || *deadline < *wake)) {
+            wake = deadline;
+        }
+        if (poll_children(vc_process::milliseconds_until(wake), finished) && !kill_overdue()) {
             return;
         }
     }
+}
+
+std::optional<TestLauncher::Clock::time_point> ProcessLauncher::next_time_limit() const {
+    std::optional<Clock::time_point> earliest;
+    if (!time_limit_) {
+        return earliest;
+    }
+    for (const Child& child : children_) {
+        const auto limit = child.started + *time_limit_;
+        if (!child.killed_at_time_limit && (!earliest || limit < *earliest)) {
+            earliest = limit;
+        }
+    }
+    return earliest;
+}
+
+bool ProcessLauncher::kill_overdue() {
+    bool killed = false;
+    const auto now = Clock::now();
+    for (Child& child : children_) {
+        if (time_limit_ && !child.killed_at_time_limit && now >= child.started + *time_limit_) {
+            child.process.kill();
+            child.killed_at_time_limit = true;
+            killed = true;
+        }
+    }
+    return killed;
 }
 
 void ProcessLauncher::wake() {
@@ -219,6 +252,11 @@ TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
     result.test = child.test;
     result.outcome = report.outcome;
     result.message = report.message;
+    if (child.killed_at_time_limit) {
+        result.outcome = TestOutcome::failed_with_message;
+        result.message = "test process killed after " + std::to_string(time_limit_->count()) +
+                         " s (--test-timeout)";
+    }
     result.captured_output = std::move(child.captured);
     result.exec_time = report.exec_time;
     return Finished{child.index, std::move(result)};

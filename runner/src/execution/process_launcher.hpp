@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,10 @@ namespace vctest {
 // full pipe.
 class ProcessLauncher final : public TestLauncher {
   public:
-    // `program` is the name the children get as argv[0].
-    ProcessLauncher(std::string program, bool capture);
+    // `program` is the name the children get as argv[0]. A child still
+    // running after `time_limit` is killed with its group and its test fails.
+    ProcessLauncher(std::string program, bool capture,
+                    std::optional<std::chrono::seconds> time_limit = std::nullopt);
 
     void start(std::size_t index, const TestDescriptor& test, unsigned thread_number) override;
     void take_finished(std::vector<Finished>& finished) override;
@@ -64,7 +68,13 @@ class ProcessLauncher final : public TestLauncher {
         vc_process::FileDescriptor result;
         std::string captured;
         std::string record;
+        bool killed_at_time_limit = false;
     };
+
+    // The earliest moment a running child reaches the time limit.
+    std::optional<Clock::time_point> next_time_limit() const;
+    // Kills the children past the time limit; whether there was one.
+    bool kill_overdue();
 
     // Waits up to `timeout_ms` (-1: without a limit) for the children and
     // handles what poll() found, appending the results of children that
@@ -75,6 +85,7 @@ class ProcessLauncher final : public TestLauncher {
 
     std::string program_;
     bool capture_;
+    std::optional<std::chrono::seconds> time_limit_;
     // This process's environment without the protocol's variables, taken
     // once: in this mode the runner's process runs no test that could change it.
     std::vector<std::string> environment_;

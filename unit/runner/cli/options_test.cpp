@@ -80,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "the options --include-ignored and --ignored are mutually exclusive"},
         ErrorCase{{"--test-threads", "0"}, false, "argument for --test-threads must not be 0"},
+        ErrorCase{
+            {"--test-timeout", "5"}, false, "the option --test-timeout needs --process-per-test"},
+        ErrorCase{{"--process-per-test", "--test-timeout", "0"},
+                  false,
+                  "argument for --test-timeout must be a number of seconds from 1 to 1000000000 "
+                  "(was 0)"},
+        ErrorCase{{"--process-per-test", "--test-timeout=1000000001"},
+                  false,
+                  "argument for --test-timeout must be a number of seconds from 1 to 1000000000 "
+                  "(was 1000000001)"},
         ErrorCase{{"--test-threads=000"}, false, "argument for --test-threads must not be 0"},
         ErrorCase{{"--test-threads", "-1"},
                   false,
@@ -132,6 +142,12 @@ TEST(Options, ProcessPerTestNeedsNoExperimentalOptions) {
     EXPECT_TRUE(run_options({"--process-per-test"}).process_per_test);
     EXPECT_TRUE(run_options({"--process-per-test", "--no-capture", "--test-threads", "2", "--list"})
                     .process_per_test);
+}
+
+TEST(Options, TestTimeoutBoundsEachTestProcess) {
+    EXPECT_EQ(run_options({"--process-per-test", "--test-timeout", "30"}).test_timeout,
+              std::chrono::seconds(30));
+    EXPECT_EQ(run_options({"--process-per-test"}).test_timeout, std::nullopt);
 }
 
 TEST(Options, QuietMeansTerseUnlessAFormatIsGiven) {
