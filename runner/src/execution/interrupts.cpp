@@ -136,7 +136,12 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt)
     vc_process::Pipe stop_pipe = pipe_above_standard_streams();
     stop_read_ = std::move(stop_pipe.read_end);
     stop_write_ = std::move(stop_pipe.write_end);
-    watcher_ = std::thread([this] { watch(); });
+    try {
+        watcher_ = std::thread([this] { watch(); });
+    } catch (const std::system_error& error) {
+        ::sigaction(SIGPIPE, &previous_pipe_, nullptr);
+        throw std::system_error(error.code(), "cannot start a thread to watch for interrupts");
+    }
 }
 
 InterruptWatch::~InterruptWatch() {

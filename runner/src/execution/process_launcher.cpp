@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <vc_process/command.hpp>
 #include <vc_process/deadline.hpp>
+#include <vc_process/errno_error.hpp>
 #include <vc_process/pipe.hpp>
 
 #include "execution/child_protocol.hpp"
@@ -22,6 +24,21 @@ namespace vctest {
 namespace {
 
 constexpr const char* self_executable = "/proc/self/exe";
+
+bool is_shortage(const std::error_code& code) {
+    return code == std::errc::too_many_files_open ||
+           code == std::errc::too_many_files_open_in_system ||
+           code == std::errc::resource_unavailable_try_again;
+}
+
+TestLauncher::Finished not_started(std::size_t index, const TestDescriptor& test) {
+    TestResult result;
+    result.test = &test;
+    result.outcome = TestOutcome::failed_with_message;
+    result.message = "test not started: the run was interrupted while it waited for descriptors";
+    result.exec_time = std::chrono::nanoseconds(0);
+    return TestLauncher::Finished{index, std::move(result)};
+}
 
 bool is_protocol_variable(std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));
@@ -78,6 +95,46 @@ ProcessLauncher::ProcessLauncher(std::string program, bool capture,
 }
 
 void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsigned thread_number) {
+    for (;;) {
+        try {
+            start_process(index, test, thread_number);
+            return;
+        } catch (const std::system_error& error) {
+            if (!is_shortage(error.code()) || children_.empty()) {
+                throw;
+            }
+        }
+        // Out of descriptors or processes: a running test that ends frees
+        // some. Its result waits in pending_; no running test is touched.
+        if (!wait_for_an_end()) {
+            pending_.push_back(not_started(index, test));
+            return;
+        }
+    }
+}
+
+bool ProcessLauncher::wait_for_an_end() {
+    const std::size_t before = pending_.size();
+    while (pending_.size() == before) {
+        if (stop_requested()) {
+            return false;
+        }
+        if (poll_children(vc_process::milliseconds_until(next_time_limit()), pending_)) {
+            kill_overdue();
+        }
+    }
+    return true;
+}
+
+void ProcessLauncher::start_process(std::size_t index, const TestDescriptor& test,
+                                    unsigned thread_number) {
+    // Everything the child needs is taken before it starts, so a shortage
+    // never ends a test that has begun; `reserved` holds a place for the
+    // pidfd.
+    vc_process::FileDescriptor reserved(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!reserved.is_open()) {
+        vc_process::throw_errno("cannot open /dev/null");
+    }
     vc_process::Pipe result = pipe_above_standard_streams();
     vc_process::Pipe output;
     // The command line names the test the way one would run it alone, so a
@@ -101,6 +158,7 @@ void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsig
 
     const std::string what = "the process of test " + name;
     vc_process::ChildProcess process = spawn(command, what);
+    reserved.reset();
     vc_process::FileDescriptor ended = watch(process, what);
     const auto started = Clock::now();
     result.read_end.set_non_blocking();
@@ -121,6 +179,10 @@ void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsig
 }
 
 void ProcessLauncher::take_finished(std::vector<Finished>& finished) {
+    for (Finished& done : pending_) {
+        finished.push_back(std::move(done));
+    }
+    pending_.clear();
     if (!children_.empty()) {
         poll_children(0, finished);
     }

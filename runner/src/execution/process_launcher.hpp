@@ -71,6 +71,10 @@ class ProcessLauncher final : public TestLauncher {
         bool killed_at_time_limit = false;
     };
 
+    void start_process(std::size_t index, const TestDescriptor& test, unsigned thread_number);
+    // Waits until a running child ends (its result goes to pending_); false
+    // when the run was asked to stop first.
+    bool wait_for_an_end();
     // The earliest moment a running child reaches the time limit.
     std::optional<Clock::time_point> next_time_limit() const;
     // Kills the children past the time limit; whether there was one.
@@ -90,6 +94,8 @@ class ProcessLauncher final : public TestLauncher {
     // once: in this mode the runner's process runs no test that could change it.
     std::vector<std::string> environment_;
     std::list<Child> children_;
+    // Results taken while a start waited for descriptors, not yet handed out.
+    std::vector<Finished> pending_;
     // Readable after wake(): polled beside the children.
     vc_process::FileDescriptor woken_;
     std::vector<pollfd> polled_;

@@ -1,6 +1,7 @@
 #include "execution/worker_pool.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "execution/spin_wait.hpp"
@@ -55,7 +56,7 @@ void WorkerPool::start(std::size_t index, const TestDescriptor& test, unsigned t
 
 void WorkerPool::add_awake_worker(std::size_t asleep) {
     if (asleep == 0) {
-        workers_.emplace_back([this] { work(); });
+        add_worker();
         return;
     }
     {
@@ -82,7 +83,22 @@ void WorkerPool::provide_workers() {
         wake_.notify_one();
     }
     for (std::size_t i = 0; i < to_start; ++i) {
+        if (!add_worker()) {
+            return;
+        }
+    }
+}
+
+bool WorkerPool::add_worker() {
+    try {
         workers_.emplace_back([this] { work(); });
+        return true;
+    } catch (const std::system_error& error) {
+        // The workers that did start take the queued tests in turn.
+        if (!workers_.empty()) {
+            return false;
+        }
+        throw std::system_error(error.code(), "cannot start a thread to run the tests");
     }
 }
 

@@ -48,6 +48,9 @@ class WorkerPool final : public TestLauncher {
     // Wakes or starts a worker for every queued job that no awake worker
     // is free to take.
     void provide_workers();
+    // Starts a worker; false when the system refuses one while others run
+    // (they serve the queue), std::system_error when none could ever start.
+    bool add_worker();
     // Starts a worker, or wakes one when `asleep` workers sleep.
     void add_awake_worker(std::size_t asleep);
 
