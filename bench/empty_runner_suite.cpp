@@ -15,20 +15,33 @@ constexpr std::size_t kNameLength = kNamePrefix.size() + kDigits;
 
 using Name = std::array<char, kNameLength>;
 
+// "empty_test_00000".
+consteval Name make_first_name() {
+    Name name{};
+    for (std::size_t at = 0; at < kNamePrefix.size(); ++at) {
+        name[at] = kNamePrefix[at];
+    }
+    for (std::size_t at = kNamePrefix.size(); at < kNameLength; ++at) {
+        name[at] = '0';
+    }
+    return name;
+}
+
+constexpr Name kFirstName = make_first_name();
+
 // "empty_test_00000" to "empty_test_09999": ascending byte order, as the
-// runner's registries are.
+// runner's registries are. Each name starts as a copy of the first, which
+// keeps the evaluation within clang's constexpr step limit.
 consteval std::array<Name, kTestCount> make_names() {
     std::array<Name, kTestCount> names{};
     for (std::size_t index = 0; index < kTestCount; ++index) {
-        Name& name = names[index];
-        for (std::size_t at = 0; at < kNamePrefix.size(); ++at) {
-            name[at] = kNamePrefix[at];
-        }
+        Name name = kFirstName;
         std::size_t rest = index;
         for (std::size_t digit = kDigits; digit > 0; --digit) {
             name[kNamePrefix.size() + digit - 1] = static_cast<char>('0' + rest % 10);
             rest /= 10;
         }
+        names[index] = name;
     }
     return names;
 }

@@ -5,24 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include <vc_testkit/changelog_texts.hpp>
+#include <vc_testkit/temporary_directory.hpp>
+
 #include "timed_run.hpp"
 
 namespace vc_bench {
-
-// A new, empty directory in the system's temporary directory, removed with its
-// contents when the owner goes out of scope.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory();
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // A product home as the suite lays it out for one hook run: a perch of the
 // session, the six-entry changelog, the sentinel naming `recorded_version` and
@@ -30,7 +18,7 @@ class TemporaryDirectory {
 // a recorded 1.10.10 leaves nothing to do and 1.10.9 queues a notice.
 class HookSandbox {
   public:
-    static constexpr std::string_view kCurrentVersion = "1.10.10";
+    static constexpr std::string_view kCurrentVersion = vc_testkit::newest_changelog_version;
 
     explicit HookSandbox(std::string_view recorded_version);
 
@@ -50,7 +38,7 @@ class HookSandbox {
     std::filesystem::path sentinel() const;
     std::filesystem::path spool() const;
 
-    TemporaryDirectory root_;
+    vc_testkit::TemporaryDirectory root_{"vesk-bench"};
     std::string written_sentinel_;
 };
 

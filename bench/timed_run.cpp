@@ -1,25 +1,22 @@
 #include "timed_run.hpp"
 
+#include <optional>
 #include <stdexcept>
-
-#include <sys/wait.h>
 
 #include <vc_process/child_process.hpp>
 
 namespace vc_bench {
 
-bool RunOutcome::exited_zero() const noexcept {
-    return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
-}
+bool RunOutcome::exited_zero() const noexcept { return status.exit_code() == 0; }
 
 std::string RunOutcome::status_text() const {
-    if (WIFEXITED(wait_status)) {
-        return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+    if (const std::optional<int> code = status.exit_code()) {
+        return "exit status " + std::to_string(*code);
     }
-    if (WIFSIGNALED(wait_status)) {
-        return "signal " + std::to_string(WTERMSIG(wait_status));
+    if (const std::optional<int> signal = status.signal()) {
+        return "signal " + std::to_string(*signal);
     }
-    return "wait status " + std::to_string(wait_status);
+    return "wait status " + std::to_string(status.raw());
 }
 
 RunOutcome run_timed(const Invocation& invocation) {
@@ -35,7 +32,7 @@ RunOutcome run_timed(const Invocation& invocation) {
     vc_process::ChildProcess program = vc_process::ChildProcess::spawn(command);
     const vc_process::UsageWait waited = program.wait_with_usage();
     const auto ended = std::chrono::steady_clock::now();
-    return RunOutcome{ended - started, waited.usage.ru_maxrss, waited.status.raw()};
+    return RunOutcome{ended - started, waited.usage.ru_maxrss, waited.status};
 }
 
 RunOutcome run_expecting_success(const Invocation& invocation, const std::string& what) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <vc_process/wait_status.hpp>
+
 namespace vc_bench {
 
 // One run of a program, started without a shell; its standard output and
@@ -19,7 +21,7 @@ struct Invocation {
 struct RunOutcome {
     std::chrono::nanoseconds wall_time;
     long peak_rss_kib;  // of the program and of the descendants it waited for
-    int wait_status;
+    vc_process::WaitStatus status;
 
     bool exited_zero() const noexcept;
     std::string status_text() const;

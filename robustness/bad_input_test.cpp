@@ -510,13 +510,13 @@ TEST_P(HookIdleMeetsBadInput, ExitsZeroQuietlyKeepsEveryRowAndSaysWhatItSkipped)
     const auto outcome = run_vesk({"hook-idle"}, run.environment, run.input, run.closed);
 
     EXPECT_FALSE(outcome.timed_out) << "the run hung";
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-    EXPECT_TRUE(is_blank(outcome.out)) << outcome.out;
-    EXPECT_TRUE(are_hook_notes(outcome.err));
+    EXPECT_EQ(outcome.status.exit_code(), 0) << outcome.stderr_bytes;
+    EXPECT_TRUE(is_blank(outcome.stdout_bytes)) << outcome.stdout_bytes;
+    EXPECT_TRUE(are_hook_notes(outcome.stderr_bytes));
     if (!bad.note.empty()) {
-        EXPECT_NE(outcome.err.find(bad.note), std::string::npos)
+        EXPECT_NE(outcome.stderr_bytes.find(bad.note), std::string::npos)
             << "no note mentions '" << bad.note << "'; standard error:\n"
-            << outcome.err;
+            << outcome.stderr_bytes;
     }
     if (run.spool_seeded) {
         EXPECT_TRUE(holds_foreign_row(sandbox.spool())) << "the row queued earlier is gone";

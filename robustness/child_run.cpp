@@ -39,17 +39,9 @@ void close_input_after(vc_process::ChildProcess& child, std::string_view input) 
     child.input().reset();
 }
 
-ChildOutcome finish_child(vc_process::ChildProcess& child, std::string_view input,
-                          std::chrono::milliseconds limit) {
-    vc_process::Communication run =
-        vc_process::communicate(child, input, std::chrono::steady_clock::now() + limit);
-    return ChildOutcome{
-        .exit_code = run.status.exit_code(),
-        .signal = run.status.signal(),
-        .out = std::move(run.stdout_bytes),
-        .err = std::move(run.stderr_bytes),
-        .timed_out = run.timed_out,
-    };
+vc_process::Communication finish_child(vc_process::ChildProcess& child, std::string_view input,
+                                       std::chrono::milliseconds limit) {
+    return vc_process::communicate(child, input, std::chrono::steady_clock::now() + limit);
 }
 
 }  // namespace vc_robustness

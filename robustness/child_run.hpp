@@ -8,19 +8,12 @@
 #include <vector>
 
 #include <vc_process/child_process.hpp>
+#include <vc_process/communicate.hpp>
 
 namespace vc_robustness {
 
 // The child's whole environment, by name; nothing of the parent's leaks in.
 using Environment = std::map<std::string, std::string>;
-
-struct ChildOutcome {
-    std::optional<int> exit_code;  // absent when a signal ended the child
-    std::optional<int> signal;     // the signal that ended it
-    std::string out;
-    std::string err;
-    bool timed_out = false;  // killed because it outlived the time limit
-};
 
 // Output streams the child starts without, as a careless host may start a hook.
 struct ClosedStreams {
@@ -43,7 +36,7 @@ void close_input_after(vc_process::ChildProcess& child, std::string_view input);
 // closes standard input and waits for the exit. A child that stops reading early
 // simply gets the rest of its input discarded; one that is still running after
 // `limit` is killed, so a hanging child cannot hang the test.
-ChildOutcome finish_child(vc_process::ChildProcess& child, std::string_view input = {},
-                          std::chrono::milliseconds limit = std::chrono::seconds(30));
+vc_process::Communication finish_child(vc_process::ChildProcess& child, std::string_view input = {},
+                                       std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 }  // namespace vc_robustness

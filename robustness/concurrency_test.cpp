@@ -4,6 +4,7 @@
 #include <iostream>
 #include <latch>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -28,15 +29,15 @@ constexpr int kRemindRounds = 3;
 
 // Starts every child, then lets them all go at the same moment: each hook run blocks
 // reading its input until the latch opens and every feeder sends the document.
-std::vector<ChildOutcome> run_at_once(const std::vector<std::vector<std::string>>& argvs,
-                                      const Environment& environment,
-                                      const std::vector<std::string_view>& inputs) {
+std::vector<vc_process::Communication> run_at_once(
+    const std::vector<std::vector<std::string>>& argvs, const Environment& environment,
+    const std::vector<std::string_view>& inputs) {
     std::vector<vc_process::ChildProcess> children;
     children.reserve(argvs.size());
     for (const auto& argv : argvs) {
         children.push_back(start_child(argv, environment));
     }
-    std::vector<ChildOutcome> outcomes(children.size());
+    std::vector<std::optional<vc_process::Communication>> outcomes(children.size());
     std::vector<std::exception_ptr> failures(children.size());
     std::latch start(static_cast<std::ptrdiff_t>(children.size()) + 1);
     {
@@ -64,20 +65,27 @@ std::vector<ChildOutcome> run_at_once(const std::vector<std::vector<std::string>
             std::rethrow_exception(failure);
         }
     }
-    return outcomes;
+    std::vector<vc_process::Communication> finished;
+    for (auto& outcome : outcomes) {
+        finished.push_back(std::move(*outcome));
+    }
+    return finished;
 }
 
-std::vector<ChildOutcome> run_at_once(const std::vector<std::vector<std::string>>& argvs,
-                                      const Environment& environment, std::string_view input) {
+std::vector<vc_process::Communication> run_at_once(
+    const std::vector<std::vector<std::string>>& argvs, const Environment& environment,
+    std::string_view input) {
     return run_at_once(argvs, environment, std::vector<std::string_view>(argvs.size(), input));
 }
 
-void expect_quiet_success(const std::vector<ChildOutcome>& outcomes) {
+void expect_quiet_success(const std::vector<vc_process::Communication>& outcomes) {
     for (const auto& outcome : outcomes) {
-        EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-        EXPECT_TRUE(is_blank(outcome.out)) << outcome.out;
-        EXPECT_EQ(outcome.err.find("database is locked"), std::string::npos) << outcome.err;
-        EXPECT_EQ(outcome.err.find("cannot lock"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.status.exit_code(), 0) << outcome.stderr_bytes;
+        EXPECT_TRUE(is_blank(outcome.stdout_bytes)) << outcome.stdout_bytes;
+        EXPECT_EQ(outcome.stderr_bytes.find("database is locked"), std::string::npos)
+            << outcome.stderr_bytes;
+        EXPECT_EQ(outcome.stderr_bytes.find("cannot lock"), std::string::npos)
+            << outcome.stderr_bytes;
     }
 }
 
@@ -148,7 +156,7 @@ TEST(ConcurrentVersionReminds, LeaveOneValidSentinelNamingOneOfTheVersions) {
         const auto outcomes = run_at_once(argvs, sandbox.environment(), std::string_view{});
 
         for (const auto& outcome : outcomes) {
-            EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+            EXPECT_EQ(outcome.status.exit_code(), 0) << outcome.stderr_bytes;
         }
         const auto sentinel = read_file(sandbox.sentinel());
         ASSERT_TRUE(sentinel.has_value());
@@ -209,18 +217,18 @@ void expect_run_gives_up_quietly(const Sandbox& sandbox, std::string_view held) 
     const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
     const auto waited = std::chrono::steady_clock::now() - started;
 
-    EXPECT_EQ(outcome.exit_code, 0);
-    EXPECT_TRUE(is_blank(outcome.out));
+    EXPECT_EQ(outcome.status.exit_code(), 0);
+    EXPECT_TRUE(is_blank(outcome.stdout_bytes));
     EXPECT_LT(waited, std::chrono::seconds(15));
-    EXPECT_NE(outcome.err.find(held), std::string::npos) << outcome.err;
-    EXPECT_TRUE(are_hook_notes(outcome.err));
+    EXPECT_NE(outcome.stderr_bytes.find(held), std::string::npos) << outcome.stderr_bytes;
+    EXPECT_TRUE(are_hook_notes(outcome.stderr_bytes));
     EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kOldVersion));
 }
 
 // Once the lock is free, the next turn queues the one notice and records the version.
 void expect_next_turn_catches_up(const Sandbox& sandbox) {
     const auto outcome = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_EQ(outcome.status.exit_code(), 0) << outcome.stderr_bytes;
     EXPECT_EQ(version_change_rows(sandbox.spool()).size(), 1U);
     EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text(kCurrentVersion));
 }

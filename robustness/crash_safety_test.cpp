@@ -190,11 +190,11 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
         auto& by_trigger = figures.by_trigger.at(static_cast<std::size_t>(trigger));
         ++figures.tries;
         ++by_trigger.tried;
-        if (killed.signal == SIGKILL) {
+        if (killed.status.signal() == SIGKILL) {
             ++figures.landed;
             ++by_trigger.landed;
         } else {
-            EXPECT_EQ(killed.exit_code, 0) << killed.err;
+            EXPECT_EQ(killed.status.exit_code(), 0) << killed.stderr_bytes;
         }
 
         const auto sentinel = read_file(sandbox.sentinel());
@@ -223,8 +223,8 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
         const auto next_started = Clock::now();
         const auto next = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
         run_times.add(std::chrono::duration_cast<microseconds>(Clock::now() - next_started));
-        EXPECT_EQ(next.exit_code, 0) << next.err;
-        EXPECT_TRUE(is_blank(next.out));
+        EXPECT_EQ(next.status.exit_code(), 0) << next.stderr_bytes;
+        EXPECT_TRUE(is_blank(next.stdout_bytes));
         EXPECT_EQ(read_file(sandbox.sentinel()), new_sentinel);
         EXPECT_EQ(count_temporary_sentinels(sandbox), 0U)
             << "the killed run's temporary sentinel is still there";
@@ -269,7 +269,7 @@ TEST(KilledVersionRemind, LeavesTheOldOrTheNewSentinelWholeAndTheNextRemindWorks
         close_input_after(child, {});
         std::this_thread::sleep_for(delay);
         child.send_signal(SIGKILL);
-        if (finish_child(child).signal == SIGKILL) {
+        if (finish_child(child).status.signal() == SIGKILL) {
             ++landed;
         }
 
@@ -280,7 +280,7 @@ TEST(KilledVersionRemind, LeavesTheOldOrTheNewSentinelWholeAndTheNextRemindWorks
         const auto next_started = Clock::now();
         const auto next = run_vesk({"version-remind", "2.0.1"}, sandbox.environment(), {});
         run_times.add(std::chrono::duration_cast<microseconds>(Clock::now() - next_started));
-        EXPECT_EQ(next.exit_code, 0) << next.err;
+        EXPECT_EQ(next.status.exit_code(), 0) << next.stderr_bytes;
         EXPECT_EQ(read_file(sandbox.sentinel()), sentinel_text("2.0.1"));
         EXPECT_EQ(count_temporary_sentinels(sandbox), 0U);
     }

@@ -7,13 +7,13 @@
 
 #include <sqlite3.h>
 
-#include "sqlite_handles.hpp"
+#include <vc_testkit/sqlite_handles.hpp>
 
 namespace vc_robustness {
 namespace {
 
-using Database = vc_sqlite::Connection;
-using vc_sqlite::Statement;
+using Database = vc_testkit::SqliteConnection;
+using Statement = vc_testkit::SqliteStatement;
 
 constexpr int kBusyTimeoutMs = 5000;
 

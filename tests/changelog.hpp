@@ -4,9 +4,12 @@
 #include <source_location>
 #include <string_view>
 
-#include "changelog_texts.hpp"
+#include <vc_testkit/changelog_texts.hpp>
 
 namespace vc_suite {
+
+using vc_testkit::full_changelog_text;
+using vc_testkit::single_entry_changelog_text;
 
 std::filesystem::path changelog_path(const std::filesystem::path& plugin_root);
 

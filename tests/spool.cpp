@@ -5,8 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <vc_testkit/sqlite_handles.hpp>
+
 #include "perch.hpp"
-#include "sqlite_handles.hpp"
 
 namespace vc_suite {
 namespace {
@@ -16,8 +17,8 @@ constexpr std::string_view newest_body_statement =
 constexpr std::string_view row_count_statement =
     "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change'";
 
-using vc_sqlite::Connection;
-using vc_sqlite::Statement;
+using Connection = vc_testkit::SqliteConnection;
+using Statement = vc_testkit::SqliteStatement;
 
 // Opens an existing spool; nothing when there is none or it cannot be opened.
 std::optional<Connection> open_spool(const std::filesystem::path& path) {

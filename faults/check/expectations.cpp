@@ -43,7 +43,6 @@ constexpr std::array labels{
 };
 
 // Messages that several variants provoke.
-constexpr std::string_view equality = "assertion `left == right` failed: ";
 constexpr std::string_view status_assertion = "assertion failed: output.status.success()";
 constexpr std::string_view body_start = "got: <kvr-version-changelog>\n<old>1.10.9</old>";
 constexpr std::string_view not_in_spool = "version-change message must be in spool";
@@ -52,8 +51,6 @@ constexpr std::string_view live_not_in_spool =
     "mismatched)";
 constexpr std::string_view reference_not_in_spool = "version-change body must be in spool";
 constexpr std::string_view spool_missing = "spool DB must exist at ";
-constexpr std::string_view missing_substring = "reason missing required substring: ";
-constexpr std::string_view placeholder_found = "reason contains unsubstituted placeholder ";
 
 constexpr std::string_view single_step_stdout =
     "Stop hook must produce no stdout (transport changed to spool, hotfix-260517-6om); got: ";

@@ -113,18 +113,20 @@ std::vector<std::string> table_problems(const Options& options) {
 }
 
 Judgement run_and_judge(const Options& options, const Expectation& expectation) {
-    const SuiteRunResult run = run_suite(
+    const vc_process::Communication run = run_suite(
         SuiteRunRequest{options.suite, options.working_directory,
                         options.variants.find(expectation.variant)->second, options.time_limit});
     if (run.timed_out) {
         return broken_run("the suite ran past " + std::to_string(options.time_limit.count()) +
                           " s");
     }
-    if (!run.exit_code) {
-        return broken_run("the suite died of signal " + std::to_string(run.signal));
+    const std::optional<int> exit_code = run.status.exit_code();
+    if (!exit_code) {
+        return broken_run("the suite died of signal " +
+                          std::to_string(run.status.signal().value_or(0)));
     }
-    if (*run.exit_code != 0 && *run.exit_code != 101) {
-        return broken_run("the suite exited " + std::to_string(*run.exit_code) + ": " +
+    if (*exit_code != 0 && *exit_code != 101) {
+        return broken_run("the suite exited " + std::to_string(*exit_code) + ": " +
                           first_line(run.stderr_bytes));
     }
     SuiteReport report;
@@ -134,8 +136,8 @@ Judgement run_and_judge(const Options& options, const Expectation& expectation) 
         return broken_run(error.what());
     }
     const bool any_failed = !report.failure_messages.empty();
-    if (any_failed == report.summary_ok || any_failed != (*run.exit_code == 101)) {
-        return broken_run("exit status " + std::to_string(*run.exit_code) +
+    if (any_failed == report.summary_ok || any_failed != (*exit_code == 101)) {
+        return broken_run("exit status " + std::to_string(*exit_code) +
                           " and summary disagree with the results");
     }
     return judge(expectation, report);

@@ -1,11 +1,9 @@
 #include "suite_run.hpp"
 
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <vc_process/child_process.hpp>
-#include <vc_process/communicate.hpp>
 
 extern char** environ;
 
@@ -28,7 +26,7 @@ std::vector<std::string> suite_environment(const std::filesystem::path& vesk) {
 
 }  // namespace
 
-SuiteRunResult run_suite(const SuiteRunRequest& request) {
+vc_process::Communication run_suite(const SuiteRunRequest& request) {
     vc_process::ChildProcess suite = vc_process::ChildProcess::spawn(vc_process::Command{
         .executable = request.suite,
         .arguments = {"--test-threads", "1", "--color", "never"},
@@ -40,15 +38,8 @@ SuiteRunResult run_suite(const SuiteRunRequest& request) {
         // A run that hangs is ended with everything it started.
         .own_process_group = true,
     });
-    vc_process::Communication run =
-        vc_process::communicate(suite, {}, std::chrono::steady_clock::now() + request.time_limit);
-    return SuiteRunResult{
-        .exit_code = run.status.exit_code(),
-        .signal = run.status.signal().value_or(0),
-        .timed_out = run.timed_out,
-        .stdout_bytes = std::move(run.stdout_bytes),
-        .stderr_bytes = std::move(run.stderr_bytes),
-    };
+    return vc_process::communicate(suite, {},
+                                   std::chrono::steady_clock::now() + request.time_limit);
 }
 
 }  // namespace vc_faults

@@ -5,7 +5,8 @@
 
 #include <sqlite3.h>
 
-#include "sqlite_handles.hpp"
+#include <vc_testkit/sqlite_handles.hpp>
+
 #include "vesk/atomic_file.hpp"
 #include "vesk/spool.hpp"
 #include "vesk/sqlite_database.hpp"
@@ -27,7 +28,7 @@ void queue_other_row(const std::filesystem::path& spool, std::string_view from_i
     transaction.commit();
 }
 
-using vc_sqlite::Connection;
+using Connection = vc_testkit::SqliteConnection;
 
 [[noreturn]] void fail(sqlite3* database, const std::filesystem::path& spool,
                        std::string_view doing) {

@@ -4,7 +4,6 @@
 
 #include <vc_process/child_process.hpp>
 #include <vc_process/command.hpp>
-#include <vc_process/communicate.hpp>
 
 extern char** environ;
 
@@ -32,7 +31,7 @@ std::vector<std::string> child_environment(const ChildRequest& request) {
 
 }  // namespace
 
-ChildResult run_child(const ChildRequest& request) {
+vc_process::Communication run_child(const ChildRequest& request) {
     vc_process::Command command{.executable = request.executable};
     if (!request.arguments.empty()) {
         command.program_name = request.arguments.front();
@@ -46,13 +45,12 @@ ChildResult run_child(const ChildRequest& request) {
     command.working_directory = request.working_directory;
 
     vc_process::ChildProcess child = vc_process::ChildProcess::spawn(command);
-    vc_process::Communication ended = vc_process::communicate(child);
-    ChildResult result;
-    const std::optional<int> signal = ended.status.signal();
-    result.exit_status = signal ? 128 + *signal : ended.status.exit_code().value_or(-1);
-    result.stdout_bytes = std::move(ended.stdout_bytes);
-    result.stderr_bytes = std::move(ended.stderr_bytes);
-    return result;
+    return vc_process::communicate(child);
+}
+
+int exit_status(const vc_process::WaitStatus& status) {
+    const std::optional<int> signal = status.signal();
+    return signal ? 128 + *signal : status.exit_code().value_or(-1);
 }
 
 }  // namespace vc_golden

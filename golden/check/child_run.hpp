@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <vc_process/communicate.hpp>
+#include <vc_process/wait_status.hpp>
+
 namespace vc_golden {
 
 struct ChildRequest {
@@ -18,14 +21,12 @@ struct ChildRequest {
     bool close_stdout = false;
 };
 
-struct ChildResult {
-    int exit_status = -1;  // 128 + signal when killed
-    std::string stdout_bytes;
-    std::string stderr_bytes;
-};
-
 // Runs the child with standard input from /dev/null and both outputs read
 // to the end, without a shell.
-ChildResult run_child(const ChildRequest& request);
+vc_process::Communication run_child(const ChildRequest& request);
+
+// The exit code, or 128 + the signal for a child a signal ended, as a shell
+// reports it.
+int exit_status(const vc_process::WaitStatus& status);
 
 }  // namespace vc_golden

@@ -7,17 +7,18 @@
 //              (--case NAME | --all) [--regenerate]
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include <vc_testkit/file_io.hpp>
+#include <vc_testkit/temporary_directory.hpp>
 
 #include "case_table.hpp"
 #include "child_run.hpp"
@@ -88,51 +89,6 @@ DriverOptions parse_driver_options(int argc, char** argv) {
     return options;
 }
 
-// A fresh directory, removed with its contents when its owner ends.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path candidate =
-                fs::temp_directory_path() / ("golden-" + std::to_string(random()));
-            if (fs::create_directory(candidate)) {
-                path_ = candidate;
-                return;
-            }
-        }
-        throw std::runtime_error("cannot create a temporary directory");
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
 // Problems found in one case; empty when it passed.
 using Problems = std::vector<std::string>;
 
@@ -159,12 +115,12 @@ void check_json_lines(const std::string& output, Problems& problems) {
 // count, output with every failure from a stop report, and the suite's own
 // system-out and system-err.
 void check_junit(const std::string& document, const std::string& xmllint, Problems& problems) {
-    const TemporaryDirectory directory;
+    const vc_testkit::TemporaryDirectory directory("golden");
     const fs::path file = directory.path() / "report.xml";
-    write_file(file, document);
-    const ChildResult lint =
+    vc_testkit::write_file(file, document);
+    const vc_process::Communication lint =
         run_child(ChildRequest{xmllint, {"xmllint", "--noout", file.string()}, {}, {}, {}, false});
-    if (lint.exit_status != 0) {
+    if (lint.status.exit_code() != 0) {
         problems.push_back("xmllint rejects the JUnit document: " + lint.stderr_bytes);
         return;
     }
@@ -174,7 +130,7 @@ void check_junit(const std::string& document, const std::string& xmllint, Proble
         " count(//testcase/failure), ' ', /testsuites/testsuite/@failures, ' ',"
         " count(//testcase[failure[@type='assert' and not(@message)]][not(system-out)]), ' ',"
         " count(/testsuites/testsuite/system-out), ' ', count(/testsuites/testsuite/system-err))";
-    const ChildResult query = run_child(
+    const vc_process::Communication query = run_child(
         ChildRequest{xmllint, {"xmllint", "--xpath", counts, file.string()}, {}, {}, {}, false});
     std::istringstream fields(query.stdout_bytes);
     std::string suites, cases, run, failure_elements, failures, failures_without_output, suite_out,
@@ -227,7 +183,7 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     if (program == options.programs.end()) {
         throw std::runtime_error("no --program for " + golden_case.program);
     }
-    const TemporaryDirectory directory;
+    const vc_testkit::TemporaryDirectory directory("golden");
     const std::string log_path = (directory.path() / "run.log").string();
 
     ChildRequest request;
@@ -244,7 +200,7 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     request.set = golden_case.environment;
     request.working_directory = options.workdir;
     request.close_stdout = golden_case.has("close-stdout");
-    const ChildResult result = run_child(request);
+    const vc_process::Communication result = run_child(request);
 
     if (golden_case.has("json")) {
         check_json_lines(result.stdout_bytes, problems);
@@ -258,10 +214,10 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     Outputs outputs;
     outputs.files["stdout"] = mask_output(result.stdout_bytes, masks);
     outputs.files["stderr"] = mask_output(result.stderr_bytes, masks);
-    outputs.files["status"] = std::to_string(result.exit_status) + "\n";
+    outputs.files["status"] = std::to_string(exit_status(result.status)) + "\n";
     if (golden_case.has("logfile")) {
-        outputs.files["log"] =
-            fs::exists(log_path) ? read_file(log_path) : std::string("<no log written>\n");
+        outputs.files["log"] = fs::exists(log_path) ? vc_testkit::read_existing_file(log_path)
+                                                    : std::string("<no log written>\n");
     }
     return outputs;
 }
@@ -272,7 +228,7 @@ bool check_case(const GoldenCase& golden_case, const DriverOptions& options) {
     for (const auto& [extension, content] : outputs.files) {
         const fs::path expected_file = options.expected_dir / (golden_case.name + "." + extension);
         if (options.regenerate) {
-            write_file(expected_file, content);
+            vc_testkit::write_file(expected_file, content);
             continue;
         }
         if (!fs::exists(expected_file)) {
@@ -280,7 +236,7 @@ bool check_case(const GoldenCase& golden_case, const DriverOptions& options) {
                                " (regenerate the golden files)");
             continue;
         }
-        const std::string expected = read_file(expected_file);
+        const std::string expected = vc_testkit::read_existing_file(expected_file);
         if (mask_check_columns(expected) != mask_check_columns(content)) {
             problems.push_back(extension + " differs from " + expected_file.string() + "; " +
                                first_difference(expected, content) + "\n--- actual " + extension +

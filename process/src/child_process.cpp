@@ -16,7 +16,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-#include "deadline.hpp"
+#include "vc_process/deadline.hpp"
 #include "vc_process/errno_error.hpp"
 #include "vc_process/pipe.hpp"
 

@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "deadline.hpp"
+#include "vc_process/deadline.hpp"
 #include "vc_process/errno_error.hpp"
 #include "vc_process/sigpipe_block.hpp"
 

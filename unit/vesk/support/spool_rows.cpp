@@ -5,13 +5,13 @@
 
 #include <sqlite3.h>
 
-#include "sqlite_handles.hpp"
+#include <vc_testkit/sqlite_handles.hpp>
 
 namespace vesk::testing {
 namespace {
 
-using Database = vc_sqlite::Connection;
-using vc_sqlite::Statement;
+using Database = vc_testkit::SqliteConnection;
+using Statement = vc_testkit::SqliteStatement;
 
 Database open(const std::filesystem::path& spool, int flags) {
     sqlite3* raw = nullptr;

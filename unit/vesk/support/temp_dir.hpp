@@ -1,22 +1,9 @@
 #pragma once
 
-#include <filesystem>
+#include <vc_testkit/temporary_directory.hpp>
 
 namespace vesk::testing {
 
-// A fresh directory under the system's temporary directory, removed with its contents
-// when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir();
-
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempDir = vc_testkit::TemporaryDirectory;
 
 }  // namespace vesk::testing

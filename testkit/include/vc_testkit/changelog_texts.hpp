@@ -2,9 +2,13 @@
 
 #include <string_view>
 
-// The changelog texts the suite writes, byte for byte; other test programs of
-// the tool use the same bytes.
-namespace vc_suite {
+// The changelog texts the suite writes, byte for byte; the project's other
+// checks of the tool use the same bytes.
+namespace vc_testkit {
+
+// The newest release of the six-entry changelog, and the one before it.
+inline constexpr std::string_view newest_changelog_version = "1.10.10";
+inline constexpr std::string_view previous_changelog_version = "1.10.9";
 
 // Six entries, newest first, 1.10.10 (2026-05-16) down to 1.10.5 (2026-05-11).
 inline constexpr std::string_view full_changelog_text =
@@ -45,4 +49,4 @@ inline constexpr std::string_view single_entry_changelog_text =
     "- Entry for 1.10.9.\n";
 static_assert(single_entry_changelog_text.size() == 59);
 
-}  // namespace vc_suite
+}  // namespace vc_testkit

@@ -6,15 +6,15 @@
 
 // Owning handles for the SQLite connections and statements of the test
 // programs: a connection is closed and a statement finalised on every path.
-namespace vc_sqlite {
+namespace vc_testkit {
 
-struct ConnectionCloser {
+struct SqliteConnectionCloser {
     void operator()(sqlite3* connection) const noexcept { sqlite3_close_v2(connection); }
 };
-struct StatementFinalizer {
+struct SqliteStatementFinalizer {
     void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
 };
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteConnectionCloser>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteStatementFinalizer>;
 
-}  // namespace vc_sqlite
+}  // namespace vc_testkit
