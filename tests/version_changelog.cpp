@@ -1,8 +1,6 @@
-// The sixteen integration tests of vesk's version-changelog behaviour. Every
+// The integration tests of vesk's version-changelog behaviour. Every
 // body runs inside one SandboxPass: ENV_LOCK held, a fresh sandbox root as
 // home, product home and plugin root, the suite environment pointed at it.
-
-#include "version_changelog.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include <vctest/check.hpp>
+#include <vctest/test_descriptor.hpp>
 
 #include "captured_run.hpp"
 #include "changelog.hpp"
