@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
+#include "cli/command_line.hpp"
 #include "fuzz_check.hpp"
 
 namespace {

@@ -31,7 +31,8 @@ std::string ascii_lowercase(std::string_view text);
 // folding ASCII and those two gives the same matches as full Unicode folding.
 std::string lowercase_for_search(std::string_view text);
 
-// Decodes bytes as UTF-8, replacing each maximal invalid subpart with U+FFFD.
+// Decodes bytes as UTF-8, replacing each maximal invalid subpart with U+FFFD
+// (the runner's decoder, as a Text).
 Text decode_utf8_lenient(std::string_view bytes);
 
 // True when the bytes are well-formed UTF-8.

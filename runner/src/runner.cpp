@@ -12,22 +12,20 @@
 
 #include <vctest/runner.hpp>
 
-#include "child_test.hpp"
-#include "command_line.hpp"
-#include "environment.hpp"
-#include "executor.hpp"
-#include "list_output.hpp"
-#include "options.hpp"
-#include "output_capture.hpp"
-#include "process_launcher.hpp"
-#include "reporter_group.hpp"
-#include "selection.hpp"
-#include "worker_pool.hpp"
+#include "capture/output_capture.hpp"
+#include "cli/command_line.hpp"
+#include "cli/environment.hpp"
+#include "cli/options.hpp"
+#include "execution/child_test.hpp"
+#include "execution/process_launcher.hpp"
+#include "execution/schedule.hpp"
+#include "execution/worker_pool.hpp"
+#include "reports/list_output.hpp"
+#include "reports/reporter_group.hpp"
+#include "selection/selection.hpp"
 
 namespace vctest {
 namespace {
-
-constexpr int exit_failure = 101;
 
 std::string describe_write_error(int error) {
     return error != 0 ? std::system_category().message(error)

@@ -18,7 +18,7 @@
 
 #include <vctest/check.hpp>
 
-#include "child_protocol.hpp"
+#include "execution/child_protocol.hpp"
 #include "fake_tests.hpp"
 
 extern char** environ;

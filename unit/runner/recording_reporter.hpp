@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "reporter.hpp"
+#include "reports/reporter.hpp"
 
 namespace vctest::testing {
 
 // Records every event as a short line, and every result.
-class RecordingReporter final : public Reporter {
+class RecordingReporter final : public RunEvents {
   public:
     void run_started(const RunStart& start) override {
         events.push_back("run started " + std::to_string(start.test_count));
@@ -24,7 +24,7 @@ class RecordingReporter final : public Reporter {
         events.push_back("running long " + std::string(test.name));
     }
     void run_finished(const RunTally&) override { events.emplace_back("run finished"); }
-    void flush() override {
+    void flush_due() override {
         if (record_flushes) {
             events.emplace_back("flush");
         }

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "test_result.hpp"
+#include "execution/test_result.hpp"
 
 namespace vctest::testing {
 
-// A finished test as the executor hands it to a reporter; ignored tests carry no time.
+// A finished test as the schedule hands it to a reporter; ignored tests carry no time.
 inline TestResult finished_test(const TestDescriptor& test, TestOutcome outcome,
                                 std::chrono::nanoseconds exec_time, std::string output = {},
                                 std::string message = {}) {

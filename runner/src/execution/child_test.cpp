@@ -1,0 +1,89 @@
+#include "execution/child_test.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+
+#include <vc_process/file_descriptor.hpp>
+#include <vctest/runner.hpp>
+
+#include "cli/number_parsing.hpp"
+#include "execution/child_protocol.hpp"
+#include "execution/test_execution.hpp"
+
+namespace vctest {
+namespace {
+
+std::optional<std::string> take_variable(std::string_view name) {
+    const std::string key(name);
+    const char* value = std::getenv(key.c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    std::string text(value);
+    unsetenv(key.c_str());
+    return text;
+}
+
+const TestDescriptor* find_test(Registry registry, std::string_view name) {
+    for (const TestDescriptor* test : registry) {
+        if (test->name == name) {
+            return test;
+        }
+    }
+    return nullptr;
+}
+
+int refuse(const std::string& message) {
+    std::cerr << "error: " << message << '\n';
+    return exit_failure;
+}
+
+}  // namespace
+
+std::optional<int> run_requested_child_test(Registry registry) {
+    const std::optional<std::string> name = take_variable(child_test_name_variable);
+    const std::optional<std::string> thread_text = take_variable(child_thread_number_variable);
+    if (!name) {
+        return std::nullopt;
+    }
+
+    // The result pipe is for this process alone, not for what the test starts.
+    if (fcntl(child_result_fd, F_SETFD, FD_CLOEXEC) != 0) {
+        return refuse(std::string(child_test_name_variable) + " is set, but descriptor " +
+                      std::to_string(child_result_fd) +
+                      " is not open: the variable is for the runner's own " + "test processes");
+    }
+    const ParsedUnsigned thread_number = parse_unsigned(thread_text.value_or(""));
+    if (!thread_number.value || *thread_number.value > std::numeric_limits<unsigned>::max()) {
+        return refuse(std::string(child_thread_number_variable) + " is `" +
+                      thread_text.value_or("") + "`, should be a thread number");
+    }
+    const TestDescriptor* test = find_test(registry, *name);
+    if (test == nullptr) {
+        return refuse("no test named `" + *name + "` in this executable");
+    }
+
+    // Unbuffered, so what the test writes to standard output and standard
+    // error reaches the shared pipe in the order it was written.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const TestResult result =
+        execute_test(*test, false, static_cast<unsigned>(*thread_number.value));
+    try {
+        vc_process::FileDescriptor result_pipe(child_result_fd);
+        result_pipe.write_all(encode_child_report(
+            ChildReport{result.outcome, result.message,
+                        result.exec_time.value_or(std::chrono::nanoseconds(0))}));
+    } catch (const std::system_error& error) {
+        return refuse("cannot report the result of " + *name +
+                      ": cannot write to a pipe: " + error.code().message());
+    }
+    return 0;
+}
+
+}  // namespace vctest

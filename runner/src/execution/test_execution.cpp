@@ -1,0 +1,108 @@
+#include "execution/test_execution.hpp"
+
+#include <array>
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <pthread.h>
+
+#include <vctest/check.hpp>
+
+#include "capture/output_capture.hpp"
+#include "capture/stop_report.hpp"
+
+namespace vctest {
+namespace {
+
+// pthread names hold at most 15 bytes. Setting one costs a system call, so a
+// thread that already carries the name (tests that share a 15-byte prefix)
+// keeps it; the name is read back first, as the last body may have renamed
+// its thread.
+void name_current_thread(std::string_view name) {
+    thread_local std::string last_set;
+    const std::string_view truncated = name.substr(0, 15);
+    if (truncated == last_set) {
+        std::array<char, 16> current{};
+        if (pthread_getname_np(pthread_self(), current.data(), current.size()) == 0 &&
+            last_set == current.data()) {
+            return;
+        }
+    }
+    last_set = truncated;
+    pthread_setname_np(pthread_self(), last_set.c_str());
+}
+
+struct Stop {
+    std::string message;
+    std::string report;
+};
+
+std::optional<Stop> run_body(const TestDescriptor& test, unsigned thread_number) {
+    try {
+        test.body();
+        return std::nullopt;
+    } catch (const TestFailure& failure) {
+        return Stop{failure.message(), stop_report(test.name, thread_number, failure)};
+    } catch (const std::exception& error) {
+        return Stop{error.what(), stop_report(test.name, thread_number, error.what())};
+    } catch (...) {
+        constexpr std::string_view unknown = "unknown exception";
+        return Stop{std::string(unknown), stop_report(test.name, thread_number, unknown)};
+    }
+}
+
+}  // namespace
+
+Verdict judge(const ExpectedFailure& expected, const std::optional<std::string>& failure_message) {
+    switch (expected.mode) {
+        case ExpectedFailure::Mode::none:
+            return {failure_message ? TestOutcome::failed : TestOutcome::ok, {}};
+        case ExpectedFailure::Mode::any:
+            if (failure_message) {
+                return {TestOutcome::ok, {}};
+            }
+            break;
+        case ExpectedFailure::Mode::with_message:
+            if (!failure_message) {
+                break;
+            }
+            if (failure_message->find(expected.message_contains) != std::string::npos) {
+                return {TestOutcome::ok, {}};
+            }
+            return {TestOutcome::failed_with_message,
+                    "failure message did not contain the expected text\n      message: " +
+                        debug_form(*failure_message) +
+                        "\n expected text: " + debug_form(expected.message_contains)};
+    }
+    return {TestOutcome::failed_with_message, "test did not fail as expected"};
+}
+
+TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number) {
+    name_current_thread(test.name);
+    TestResult result;
+    result.test = &test;
+    std::optional<ThreadCapture> thread_capture;
+    if (capture) {
+        thread_capture.emplace(result.captured_output);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<Stop> stop = run_body(test, thread_number);
+    result.exec_time = std::chrono::steady_clock::now() - start;
+
+    if (stop) {
+        std::cerr << stop->report << std::flush;
+    }
+    thread_capture.reset();
+
+    Verdict verdict = judge(test.expected_failure,
+                            stop ? std::optional<std::string>(stop->message) : std::nullopt);
+    result.outcome = verdict.outcome;
+    result.message = std::move(verdict.message);
+    return result;
+}
+
+}  // namespace vctest

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vctest/test_descriptor.hpp>
+
+#include "execution/test_result.hpp"
+
+namespace vctest {
+
+// Runs one test body on the calling thread, named after the test while it
+// runs, and judges it against the test's expected failure. With `capture`, what the body writes to
+// the standard streams, and its stop report, land in the result; without it they go straight
+// through.
+TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number);
+
+// The verdict for a body that returned (`failure_message` absent) or stopped
+// with `failure_message`, given what the test expects.
+struct Verdict {
+    TestOutcome outcome;
+    std::string message;
+};
+Verdict judge(const ExpectedFailure& expected, const std::optional<std::string>& failure_message);
+
+}  // namespace vctest

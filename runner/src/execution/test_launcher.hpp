@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <vctest/test_descriptor.hpp>
+
+#include "execution/test_result.hpp"
+
+namespace vctest {
+
+// Where started tests run (worker threads of this process, or child
+// processes) and how their results come back. Used from the runner's main
+// thread only; the schedule decides what starts when.
+class TestLauncher {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Finished {
+        std::size_t index;
+        TestResult result;
+    };
+
+    TestLauncher() = default;
+    TestLauncher(const TestLauncher&) = delete;
+    TestLauncher& operator=(const TestLauncher&) = delete;
+    virtual ~TestLauncher() = default;
+
+    // Starts `test` at once. `index` names it among the results and
+    // `thread_number` is the number its stop report shows.
+    virtual void start(std::size_t index, const TestDescriptor& test, unsigned thread_number) = 0;
+
+    // Appends to `finished` every started test that has finished since the
+    // last call, in the order they finished, without waiting.
+    virtual void take_finished(std::vector<Finished>& finished) = 0;
+
+    // The same, but first waits until at least one has finished; appends
+    // nothing when `deadline` passes first. `before_sleeping` runs when the
+    // wait turns out longer than a few microseconds, before this thread
+    // sleeps.
+    virtual void wait_finished(std::optional<Clock::time_point> deadline,
+                               std::vector<Finished>& finished,
+                               const std::function<void()>& before_sleeping) = 0;
+};
+
+}  // namespace vctest

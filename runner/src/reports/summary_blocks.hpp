@@ -1,0 +1,35 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "execution/test_result.hpp"
+#include "reports/report_style.hpp"
+
+namespace vctest {
+
+// The end of the pretty and terse reports: the "successes:" block (with
+// --show-output), the "failures:" block and the "test result:" line.
+class SummaryBlocks {
+  public:
+    explicit SummaryBlocks(ReportStyle style) : style_(style) {}
+
+    void record(const TestResult& result);
+    void write(std::ostream& out, const RunTally& tally) const;
+
+  private:
+    struct Entry {
+        std::string name;
+        std::string shown_output;
+    };
+
+    static void write_block(std::ostream& out, std::string_view title, std::vector<Entry> entries);
+
+    ReportStyle style_;
+    std::vector<Entry> successes_;
+    std::vector<Entry> failures_;
+};
+
+}  // namespace vctest
