@@ -39,6 +39,7 @@ struct RunOptions {
     bool show_output = false;
     std::optional<std::string> logfile;
     bool process_per_test = false;
+    std::optional<Partition> partition;
 };
 
 struct HelpRequested {};

@@ -168,7 +168,11 @@ TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
     TestResult result;
     result.test = child.test;
     result.outcome = report.outcome;
-    result.message = report.message;
+    if (report.outcome == TestOutcome::failed) {
+        result.stop_message = report.message;
+    } else {
+        result.message = report.message;
+    }
     result.captured_output = std::move(child.captured);
     result.exec_time = report.exec_time;
     return Finished{child.index, std::move(result)};

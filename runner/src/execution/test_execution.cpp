@@ -11,6 +11,7 @@
 
 #include <vctest/check.hpp>
 
+#include "capture/failure_context.hpp"
 #include "capture/output_capture.hpp"
 #include "capture/stop_report.hpp"
 
@@ -90,11 +91,15 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<Stop> stop = run_body(test, thread_number);
-    result.exec_time = std::chrono::steady_clock::now() - start;
-
-    if (stop) {
-        std::cerr << stop->report << std::flush;
+    std::optional<Stop> stop;
+    {
+        const FailureContextScope context;
+        stop = run_body(test, thread_number);
+        result.exec_time = std::chrono::steady_clock::now() - start;
+        if (stop) {
+            // What the test added for a failure comes after the stop report.
+            std::cerr << stop->report << context.text() << std::flush;
+        }
     }
     thread_capture.reset();
 
@@ -102,6 +107,9 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
                             stop ? std::optional<std::string>(stop->message) : std::nullopt);
     result.outcome = verdict.outcome;
     result.message = std::move(verdict.message);
+    if (stop && result.outcome == TestOutcome::failed) {
+        result.stop_message = stop->message;
+    }
     return result;
 }
 
