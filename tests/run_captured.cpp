@@ -11,6 +11,8 @@
 #include <vc_process/communicate.hpp>
 #include <vctest/check.hpp>
 
+#include "tool_run_log.hpp"
+
 extern char** environ;
 
 namespace vc_suite {
@@ -59,9 +61,11 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
             command.document() ? std::string_view(*command.document()) : std::string_view();
         vc_process::Communication run = vc_process::communicate(child, document);
         const auto code = run.status.exit_code();
-        return CapturedRun{code ? ExitStatus::exited(*code)
-                                : ExitStatus::signalled(run.status.signal().value_or(0)),
-                           std::move(run.stdout_bytes), std::move(run.stderr_bytes)};
+        CapturedRun captured{code ? ExitStatus::exited(*code)
+                                  : ExitStatus::signalled(run.status.signal().value_or(0)),
+                             std::move(run.stdout_bytes), std::move(run.stderr_bytes)};
+        note_tool_run(record_tool_run(command, captured));
+        return captured;
     } catch (const std::system_error& error) {
         vctest::fail(std::string(failure_message) + ": " + error.code().message(), where);
     }
