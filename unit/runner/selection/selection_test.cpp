@@ -163,7 +163,8 @@ TEST(Selection, APartitionSplitsWhatTheFiltersKept) {
     SelectionRules rules;
     rules.filters = {"sentinel"};
     rules.partition = Partition{1, 2};
-    EXPECT_EQ(names(select_tests(registry, rules)), (std::vector<std::string>{"gamma_sentinel(i)"}));
+    EXPECT_EQ(names(select_tests(registry, rules)),
+              (std::vector<std::string>{"gamma_sentinel(i)"}));
 }
 
 }  // namespace
