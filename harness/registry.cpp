@@ -1,30 +1,35 @@
 #include "registry.hpp"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
 
-#include "version_changelog.hpp"
-
+// suite_tests.inc is generated at build time: one VC_SUITE_TEST(name) line per
+// test defined in tests/, sorted by name.
 namespace vc_suite {
+
+#define VC_SUITE_TEST(name) extern const vctest::TestDescriptor name##_descriptor;
+#include "suite_tests.inc"
+#undef VC_SUITE_TEST
+
 namespace {
 
-const std::array<const vctest::TestDescriptor*, 16> all_tests{
-    &block_reason_matches_reference_invariants_descriptor,
-    &echo_commune_does_not_spawn_when_version_block_fires_descriptor,
-    &first_install_silent_writes_sentinel_descriptor,
-    &malformed_sentinel_treated_as_first_install_descriptor,
-    &multi_step_mismatch_emits_block_with_step_count_descriptor,
-    &no_perch_skips_emission_descriptor,
-    &sentinel_equal_no_emit_descriptor,
-    &single_step_mismatch_emits_block_descriptor,
-    &step_count_floors_to_one_when_changelog_missing_new_entry_descriptor,
-    &stop_hook_active_skips_emission_descriptor,
-    &stop_hook_produces_no_stdout_on_mismatch_descriptor,
-    &version_remind_missing_arg_exits_nonzero_descriptor,
-    &version_remind_non_semver_exits_1_descriptor,
-    &version_remind_rollback_round_trip_descriptor,
-    &vesk_echo_commune_guard_skips_emission_descriptor,
-    &vesk_message_lands_on_self_perch_spool_descriptor,
+constexpr std::array all_tests{
+#define VC_SUITE_TEST(name) &name##_descriptor,
+#include "suite_tests.inc"
+#undef VC_SUITE_TEST
 };
+
+constexpr std::array all_names{
+#define VC_SUITE_TEST(name) std::string_view(#name),
+#include "suite_tests.inc"
+#undef VC_SUITE_TEST
+};
+
+static_assert(std::ranges::adjacent_find(all_names, std::ranges::greater_equal{}) ==
+                  all_names.end(),
+              "the registry's tests must be sorted by name in ascending byte order, each once");
 
 }  // namespace
 

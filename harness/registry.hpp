@@ -4,7 +4,9 @@
 
 namespace vc_suite {
 
-// The sixteen test descriptors, sorted by name in ascending byte order.
+// Every test defined in tests/ (VCTEST_INTEGRATION_TEST at the start of a
+// line), sorted by name in ascending byte order. The list is generated from
+// the sources at build time, so a test needs no registration of its own.
 vctest::Registry registry();
 
 }  // namespace vc_suite

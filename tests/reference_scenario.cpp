@@ -1,9 +1,14 @@
 #include "reference_scenario.hpp"
 
+#include <system_error>
+
 #include "changelog.hpp"
+#include "file_io.hpp"
 #include "perch.hpp"
 #include "run_captured.hpp"
 #include "sentinel.hpp"
+#include "suite_location.hpp"
+#include "text.hpp"
 #include "tool_command.hpp"
 
 namespace vc_suite {
@@ -15,6 +20,29 @@ CapturedRun run_reference_hook(const std::filesystem::path& root) {
     ToolCommand command = hook_idle_command(root, "1.10.10");
     command.stdin_document(R"({"session_id":"test-session"})");
     return run_captured(std::move(command), "vesk hook-idle subprocess");
+}
+
+std::vector<std::filesystem::path> reference_file_places() {
+    std::error_code error;
+    std::filesystem::path in_working_directory =
+        std::filesystem::absolute(std::filesystem::path(reference_file_path), error);
+    if (error) {
+        in_working_directory = std::filesystem::path(reference_file_path);
+    }
+    std::vector<std::filesystem::path> places{std::move(in_working_directory)};
+    if (auto installed = installed_reference_file()) {
+        places.push_back(std::move(*installed));
+    }
+    return places;
+}
+
+std::optional<ReferenceFile> read_reference_file(const std::vector<std::filesystem::path>& places) {
+    for (const std::filesystem::path& place : places) {
+        if (auto text = read_file(place); text && is_valid_utf8(*text)) {
+            return ReferenceFile{place, std::move(*text)};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace vc_suite

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "captured_run.hpp"
 #include "text.hpp"
@@ -13,6 +15,17 @@ namespace vc_suite {
 // relative to the project root (the suite's working directory).
 inline constexpr std::string_view reference_file_path =
     "tests/fixtures/version_changelog_block_reference.txt";
+
+// The places the reference file is looked for, in order: the path above in
+// the working directory, then where an installation keeps it beside the suite.
+std::vector<std::filesystem::path> reference_file_places();
+
+// The first of `places` that reads as UTF-8 text: its path and its text.
+struct ReferenceFile {
+    std::filesystem::path path;
+    std::string text;
+};
+std::optional<ReferenceFile> read_reference_file(const std::vector<std::filesystem::path>& places);
 inline constexpr std::string_view reference_perch_id = "reference-perch";
 
 // Lays out the one-step upgrade (perch "reference-perch", the six-entry

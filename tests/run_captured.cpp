@@ -15,6 +15,7 @@
 #include <vctest/check.hpp>
 #include <vctest/interrupts.hpp>
 
+#include "tool_run_log.hpp"
 #include "tool_time_limit.hpp"
 
 extern char** environ;
@@ -117,6 +118,7 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
         const bool timed_out = communication.timed_out;
         tool_killed = communication.status.signal() == SIGKILL;
         run.emplace(captured(std::move(communication)));
+        note_tool_run(record_tool_run(command, *run));
         if (!timed_out) {
             return std::move(*run);
         }

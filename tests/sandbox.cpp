@@ -11,7 +11,11 @@ namespace vc_suite {
 
 SandboxRoot::SandboxRoot(std::source_location where) {
     std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    // A build engine's TEST_TMPDIR, when it gives one, else the system's.
+    const char* engine_temp = std::getenv("TEST_TMPDIR");
+    const std::filesystem::path base = (engine_temp != nullptr && *engine_temp != '\0')
+                                           ? std::filesystem::path(engine_temp)
+                                           : std::filesystem::temp_directory_path(error);
     if (error) {
         fail_with_os_error("cannot find the temporary directory for", "sandbox", error.value(),
                            where);
@@ -24,6 +28,9 @@ SandboxRoot::SandboxRoot(std::source_location where) {
 }
 
 SandboxRoot::~SandboxRoot() {
+    if (kept_) {
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }

@@ -5,8 +5,9 @@
 
 namespace vc_suite {
 
-// A new, empty directory with a unique name in the system's temporary
-// directory, removed with its contents when the owner goes out of scope.
+// A new, empty directory with a unique name in TEST_TMPDIR when that is set
+// and not empty, else in the system's temporary directory; removed with its
+// contents when the owner goes out of scope, unless it was kept.
 class SandboxRoot {
   public:
     explicit SandboxRoot(std::source_location where = std::source_location::current());
@@ -15,9 +16,12 @@ class SandboxRoot {
     ~SandboxRoot();
 
     const std::filesystem::path& path() const noexcept { return path_; }
+    // Leaves the directory in place, for a developer to look into.
+    void keep() noexcept { kept_ = true; }
 
   private:
     std::filesystem::path path_;
+    bool kept_ = false;
 };
 
 }  // namespace vc_suite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <source_location>
@@ -8,26 +9,35 @@
 #include "env_guard.hpp"
 #include "env_lock.hpp"
 #include "sandbox.hpp"
+#include "tool_run_log.hpp"
 
 namespace vc_suite {
 
 // One pass of the skeleton every test body runs in: take ENV_LOCK, create the
 // sandbox root, point the suite environment at it. Members end in reverse
 // order, also when a check fails: the guard restores the environment, then
-// the sandbox is removed, then the lock is released.
+// the sandbox is removed, then the lock is released. With VCTEST_KEEP_SANDBOX
+// set (and not "0"), a pass that fails keeps its sandbox with a rerun script
+// per tool run in it, and the failure output names them.
 class SandboxPass {
   public:
     explicit SandboxPass(std::optional<std::string_view> override_version,
                          std::source_location where = std::source_location::current())
         : sandbox_(where),
-          guard_(set_suite_env(sandbox_.path(), sandbox_.path(), override_version, where)) {}
+          guard_(set_suite_env(sandbox_.path(), sandbox_.path(), override_version, where)),
+          uncaught_on_entry_(std::uncaught_exceptions()) {}
+    SandboxPass(const SandboxPass&) = delete;
+    SandboxPass& operator=(const SandboxPass&) = delete;
+    ~SandboxPass() noexcept(false);
 
     const std::filesystem::path& root() const noexcept { return sandbox_.path(); }
 
   private:
     EnvLockHolder lock_;
     SandboxRoot sandbox_;
+    ToolRunLog runs_;
     EnvGuard guard_;
+    int uncaught_on_entry_;
 };
 
 }  // namespace vc_suite

@@ -8,6 +8,8 @@
 
 #include <vctest/check.hpp>
 
+#include "suite_location.hpp"
+
 namespace vc_suite {
 
 ToolCommand& ToolCommand::arg(std::string value) {
@@ -30,20 +32,49 @@ ToolCommand& ToolCommand::stdin_document(std::string bytes) {
     return *this;
 }
 
+namespace {
+
+// The vesk beside the running suite when there is one (an installation, or
+// the build tree, where it is the built one), else the one this build made.
+std::filesystem::path default_vesk_location() {
+    if (const auto directory = running_executable_directory()) {
+        std::filesystem::path beside = *directory / "vesk";
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error)) {
+            return beside;
+        }
+    }
+    return std::filesystem::path(VC_VESK_PATH);
+}
+
+// What the lookup tried besides `location`, for a location without a tool.
+std::string other_places_tried(const std::filesystem::path& location) {
+    const auto directory = running_executable_directory();
+    if (!directory || location.parent_path() == *directory) {
+        return {};
+    }
+    return " (nor is there a vesk beside the suite in " + directory->string() +
+           "; VESK_BIN names the one to judge)";
+}
+
+}  // namespace
+
 std::filesystem::path locate_vesk(std::source_location where) {
     const char* from_env = std::getenv("VESK_BIN");
-    const std::filesystem::path location = (from_env != nullptr && *from_env != '\0')
-                                               ? std::filesystem::path(from_env)
-                                               : std::filesystem::path(VC_VESK_PATH);
+    const bool explicit_location = from_env != nullptr && *from_env != '\0';
+    const std::filesystem::path location =
+        explicit_location ? std::filesystem::path(from_env) : default_vesk_location();
+    const std::string also_tried = explicit_location ? std::string() : other_places_tried(location);
     struct stat info {};
     if (::stat(location.c_str(), &info) != 0) {
         vctest::fail("vesk binary must be built: " + location.string() + ": " +
-                         std::generic_category().message(errno),
+                         std::generic_category().message(errno) + also_tried,
                      where);
     }
     if (!S_ISREG(info.st_mode)) {
-        vctest::fail("vesk binary must be built: " + location.string() + ": not a regular file",
-                     where);
+        vctest::fail(
+            "vesk binary must be built: " + location.string() + ": not a regular file" + also_tried,
+            where);
     }
     return location;
 }

@@ -38,7 +38,9 @@ class ToolCommand {
 };
 
 // The `vesk` executable: VESK_BIN when it is set and not empty, else the one
-// this build produced. A location without a regular file stops the test with
+// beside the running suite (in the build tree that is the one this build
+// produced; in an installation, the installed one), else the one this build
+// produced. A location without a regular file stops the test with
 // "vesk binary must be built: " and the reason.
 std::filesystem::path locate_vesk(std::source_location where = std::source_location::current());
 

@@ -1,8 +1,6 @@
-// The sixteen integration tests of vesk's version-changelog behaviour. Every
+// The integration tests of vesk's version-changelog behaviour. Every
 // body runs inside one SandboxPass: ENV_LOCK held, a fresh sandbox root as
 // home, product home and plugin root, the suite environment pointed at it.
-
-#include "version_changelog.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include <vctest/check.hpp>
+#include <vctest/test_descriptor.hpp>
 
 #include "captured_run.hpp"
 #include "changelog.hpp"
@@ -461,13 +460,21 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     }
 
     // The reference copy only informs the developer; it never decides the outcome.
-    const auto reference = read_file(fs::path(reference_file_path));
-    if (!reference || !is_valid_utf8(*reference)) {
+    const std::vector<fs::path> places = reference_file_places();
+    const auto reference = read_reference_file(places);
+    if (!reference) {
         std::cerr << "NOTE: reference file at " << reference_file_path
                   << " missing. Regenerate via `" << regenerate_command << "`.\n";
-    } else if (trim_unicode_whitespace(*reference) != trim_unicode_whitespace(reason)) {
+        std::cerr << "NOTE: looked for it in the working directory and beside the suite:";
+        for (const fs::path& place : places) {
+            std::cerr << ' ' << place.string();
+        }
+        std::cerr << ". Run the suite from the project root, or install it, before "
+                     "regenerating.\n";
+    } else if (trim_unicode_whitespace(reference->text) != trim_unicode_whitespace(reason)) {
         std::cerr << "NOTE: reference file at " << reference_file_path
                   << " differs from live output. Regenerate via `" << regenerate_command << "`.\n";
+        std::cerr << "NOTE: the reference file read was " << reference->path.string() << ".\n";
     }
 }
 

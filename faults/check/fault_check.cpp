@@ -286,6 +286,17 @@ int run(const Options& options) {
         }
     }
 
+    bool any_information = false;
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        for (const std::string& test : judgements[index].also_caught_by) {
+            if (!any_information) {
+                std::cout << "\nalso caught by tests not named for the fault (information):\n";
+            }
+            any_information = true;
+            std::cout << "  " << table[index].variant << ": " << test << '\n';
+        }
+    }
+
     std::cout << "\nfault check finished in " << took.count() << " s with " << options.jobs
               << " jobs\n";
     std::cout << caught << " of " << faults << " faults caught, " << benign_passed << " of "

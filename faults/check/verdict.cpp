@@ -30,8 +30,6 @@ std::string_view verdict_text(Verdict verdict) {
             return "PARTLY CAUGHT";
         case Verdict::wrong_message:
             return "WRONG MESSAGE";
-        case Verdict::extra_failures:
-            return "EXTRA FAILURES";
         case Verdict::passed:
             return "passed";
         case Verdict::flagged:
@@ -93,26 +91,29 @@ Judgement judge(const Expectation& expectation, const SuiteReport& report) {
                                       first_line(message->second) + "\"");
         }
     }
-    bool extra = false;
-    for (const std::string& test : judgement.failed_tests) {
-        if (expected_failure_of(expectation, test) != nullptr) {
-            continue;
-        }
-        extra = true;
-        judgement.notes.push_back(std::string(label_of(test)) + " failed too: \"" +
-                                  first_line(report.failure_messages.find(test)->second) + "\"");
-    }
-
     if (expected_failed == 0) {
         judgement.verdict = Verdict::survived;
     } else if (missing) {
         judgement.verdict = Verdict::partly_caught;
     } else if (wrong) {
         judgement.verdict = Verdict::wrong_message;
-    } else if (extra) {
-        judgement.verdict = Verdict::extra_failures;
     } else {
         judgement.verdict = Verdict::caught;
+    }
+    // More tests than named catching a fault is information; beside a verdict that is not
+    // right, the other failures are findings that help to find out why.
+    const bool caught = judgement.verdict == Verdict::caught;
+    for (const std::string& test : judgement.failed_tests) {
+        if (expected_failure_of(expectation, test) != nullptr) {
+            continue;
+        }
+        const std::string quoted =
+            "\"" + first_line(report.failure_messages.find(test)->second) + "\"";
+        if (caught) {
+            judgement.also_caught_by.push_back(std::string(label_of(test)) + ": " + quoted);
+        } else {
+            judgement.notes.push_back(std::string(label_of(test)) + " failed too: " + quoted);
+        }
     }
     return judgement;
 }

@@ -9,14 +9,13 @@
 namespace vc_faults {
 
 enum class Verdict {
-    caught,          // fault: exactly the named tests failed, each with its message
-    survived,        // fault: none of the named tests failed
-    partly_caught,   // fault: some named tests passed
-    wrong_message,   // fault: a named test failed, but with another message
-    extra_failures,  // fault: the named tests failed, and tests not named too
-    passed,          // benign: all tests passed
-    flagged,         // benign: some test failed
-    broken,          // the run or its report cannot be judged
+    caught,         // fault: the named tests failed, each with its message (others may too)
+    survived,       // fault: none of the named tests failed
+    partly_caught,  // fault: some named tests passed
+    wrong_message,  // fault: a named test failed, but with another message
+    passed,         // benign: all tests passed
+    flagged,        // benign: some test failed
+    broken,         // the run or its report cannot be judged
 };
 
 [[nodiscard]] std::string_view verdict_text(Verdict verdict);
@@ -25,6 +24,9 @@ struct Judgement {
     Verdict verdict = Verdict::broken;
     std::vector<std::string> failed_tests;  // as the report lists them
     std::vector<std::string> notes;         // what differs from the expectation, one line each
+    // Tests not named that failed too on a fault that was caught, one line each: a test
+    // that catches more than expected is information, not a finding.
+    std::vector<std::string> also_caught_by;
 };
 
 // Compares a parsed report with the expectation for its variant. Tests named by the

@@ -64,14 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
                   &two_tests_fail,
                   {{"alpha", "must be empty; got: other"}, {"beta", "sentinel must exist"}},
                   Verdict::wrong_message},
-        JudgeCase{"an_unnamed_test_fails_too",
+        JudgeCase{"an_unnamed_test_catches_it_too",
                   &two_tests_fail,
                   {{"alpha", "must be empty; got: noise"},
                    {"beta", "sentinel must exist"},
                    {"gamma", "x"}},
-                  Verdict::extra_failures},
+                  Verdict::caught},
         JudgeCase{"benign_passes", &nothing_fails, {}, Verdict::passed},
-        JudgeCase{"benign_fails_a_test", &nothing_fails, {{"gamma", "x"}}, Verdict::flagged}),
+        JudgeCase{"benign_fails_a_test", &nothing_fails, {{"gamma", "x"}}, Verdict::flagged},
+        JudgeCase{"benign_fails_every_test",
+                  &nothing_fails,
+                  {{"alpha", "x"}, {"beta", "y"}, {"gamma", "z"}},
+                  Verdict::flagged}),
     [](const testing::TestParamInfo<JudgeCase>& param_info) {
         return std::string(param_info.param.name);
     });
@@ -91,6 +95,17 @@ TEST(Judging, NotesSayWhatDiffers) {
     EXPECT_EQ(judgement.notes,
               (std::vector<std::string>{"alpha failed with \"exit non-zero: 2\"", "beta passed",
                                         "gamma failed too: \"other\""}));
+}
+
+// Tests that catch a fault besides the named ones are listed, not held against it.
+TEST(Judging, OtherTestsThatCatchAFaultAreInformation) {
+    const Judgement judgement =
+        judge(two_tests_fail, report_of({{"alpha", "must be empty; got: noise"},
+                                         {"beta", "sentinel must exist"},
+                                         {"gamma", "other\nlines"}}));
+    EXPECT_EQ(judgement.verdict, Verdict::caught);
+    EXPECT_TRUE(judgement.notes.empty());
+    EXPECT_EQ(judgement.also_caught_by, (std::vector<std::string>{"gamma: \"other\""}));
 }
 
 }  // namespace

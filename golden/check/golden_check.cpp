@@ -211,9 +211,19 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
 
     const MaskOptions masks{golden_case.has("mask-seed"), golden_case.has("mask-locations"),
                             golden_case.has("mask-backtrace"), golden_case.has("mask-sandbox")};
+    // A substituted path (a tool's location in this build) reads back as its key.
+    const auto unsubstituted = [&](std::string text) {
+        for (const auto& [key, value] : options.substitutions) {
+            for (std::size_t at = text.find(value); !value.empty() && at != std::string::npos;
+                 at = text.find(value, at + key.size() + 2)) {
+                text.replace(at, value.size(), "@" + key + "@");
+            }
+        }
+        return text;
+    };
     Outputs outputs;
-    outputs.files["stdout"] = mask_output(result.stdout_bytes, masks);
-    outputs.files["stderr"] = mask_output(result.stderr_bytes, masks);
+    outputs.files["stdout"] = mask_output(unsubstituted(result.stdout_bytes), masks);
+    outputs.files["stderr"] = mask_output(unsubstituted(result.stderr_bytes), masks);
     outputs.files["status"] = std::to_string(exit_status(result.status)) + "\n";
     if (golden_case.has("logfile")) {
         outputs.files["log"] = fs::exists(log_path) ? vc_testkit::read_existing_file(log_path)

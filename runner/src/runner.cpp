@@ -18,6 +18,7 @@
 #include "cli/command_line.hpp"
 #include "cli/environment.hpp"
 #include "cli/options.hpp"
+#include "cli/test_protocol.hpp"
 #include "execution/child_test.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/process_launcher.hpp"
@@ -68,12 +69,14 @@ SelectionRules selection_rules(const RunOptions& options, const EnvironmentLooku
     rules.exclude_expected_failures = options.exclude_should_panic;
     rules.benchmarks_only = options.benchmarks_only;
     rules.shuffle_seed = shuffle_seed(options, environment);
+    rules.partition = partition(options, environment);
     return rules;
 }
 
 int run_tests(const RunOptions& options, const EnvironmentLookup& environment, Registry registry,
               std::string_view program) {
     const SelectionRules rules = selection_rules(options, environment);
+    touch_shard_status_file(environment);
     const std::vector<SelectedTest> selected = select_tests(registry, rules);
 
     if (options.list) {
@@ -114,8 +117,17 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
                              "': " + std::system_category().message(errno));
         }
     }
+    std::ofstream xml_output;
+    if (const auto path = xml_output_file(environment)) {
+        xml_output.open(*path, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!xml_output) {
+            throw UsageError("cannot open XML_OUTPUT_FILE '" + path->string() +
+                             "': " + std::system_category().message(errno));
+        }
+    }
     ReporterGroup reporters =
-        make_reporters(std::cout, options.format, style, options.logfile ? &logfile : nullptr);
+        make_reporters(std::cout, options.format, style, options.logfile ? &logfile : nullptr,
+                       xml_output.is_open() ? &xml_output : nullptr);
 
     RunTally tally;
     {
@@ -147,6 +159,8 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
             // Threads still run tests that cannot be stopped: nothing that
             // would wait for them (the pool, the capture) may be torn down.
             std::cout.flush();
+            logfile.flush();
+            xml_output.flush();
             std::_Exit(run_status(tally));
         }
     }
@@ -161,6 +175,11 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
                   << '\n';
         return exit_failure;
     }
+    if (xml_output.is_open() && !xml_output.flush()) {
+        std::cerr << "error: cannot write XML_OUTPUT_FILE: "
+                  << std::system_category().message(errno) << '\n';
+        return exit_failure;
+    }
     if (const auto error = flush_error(std::cout)) {
         return io_error(*error);
     }
@@ -169,7 +188,7 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
 
 }  // namespace
 
-int run_main(int argc, const char* const* argv, Registry registry) {
+int run_main(int argc, const char* const* argv, Registry registry, std::string_view suite_help) {
     if (const std::optional<int> status = run_requested_child_test(registry)) {
         return *status;
     }
@@ -184,7 +203,7 @@ int run_main(int argc, const char* const* argv, Registry registry) {
     try {
         const auto parsed = parse_options(arguments, experimental_mode(environment));
         if (std::holds_alternative<HelpRequested>(parsed)) {
-            std::cout << help_text(program);
+            std::cout << help_text(program) << suite_help;
             if (const auto error = flush_error(std::cout)) {
                 return io_error(*error);
             }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/case_name.hpp>
+
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "## [1.2.3] - 26-01-01", "## [1.2.3] - 2026-1-01", "## [1.2.3] - 2026-13-01",
                       "## [1.2.3] - 2026-02-30", "## [1.2.3] - 2025-02-29",
                       "## [1.2.3] - 2026-01-01 [YANKED]", "## [1.2.3] - 2026-01-0x",
-                      "- Entry for [1.2.3] - 2026-01-01", "## [1.2.3 - 2026-01-01"));
+                      "- Entry for [1.2.3] - 2026-01-01", "## [1.2.3 - 2026-01-01"),
+    [](const auto& row) { return vc_testkit::case_name(row.index, row.param); });
 
 TEST(ParseChangelog, AcceptsTrailingBlanksPrereleasesAndLeapDays) {
     EXPECT_EQ(headings("## [1.2.3] - 2026-01-01  \t\n## [2.0.0-rc.1+b7] - 2024-02-29\n"),

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/case_name.hpp>
+
 #include "support/files.hpp"
 #include "support/map_environment.hpp"
 #include "support/spool_rows.hpp"
@@ -144,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MalformedSentinel,
                          ::testing::Values("{\"version\":\"$(echo pwned)\"}",
                                            "not-json-at-all-just-garbage", "",
                                            R"({"version":"1.10"})", R"({"version":[]})", "[]",
-                                           std::string(kMaxSentinelBytes + 1, ' ')));
+                                           std::string(kMaxSentinelBytes + 1, ' ')),
+                         [](const auto& row) {
+                             return vc_testkit::case_name(row.index, row.param);
+                         });
 
 struct GuardCase {
     std::string name;
@@ -200,7 +205,9 @@ TEST_P(EchoCommuneValue, ThatIsEmptyOrZeroDoesNotGuard) {
     EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EchoCommuneValue, ::testing::Values("", "0"));
+INSTANTIATE_TEST_SUITE_P(Table, EchoCommuneValue, ::testing::Values("", "0"), [](const auto& row) {
+    return vc_testkit::case_name(row.index, row.param);
+});
 
 // A sentinel store whose writes fail, standing in for a run killed after it
 // queued its notice and before it recorded the new version.

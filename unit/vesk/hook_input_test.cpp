@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/case_name.hpp>
+
 namespace vesk {
 namespace {
 
@@ -37,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidInputCase{
                           R"( {"transcript_path":"/t","hook_event_name":"Stop","session_id":"x"} )",
                           "x", false},
-                      ValidInputCase{"{\"session_id\":\"\"}\n", "", false}));
+                      ValidInputCase{"{\"session_id\":\"\"}\n", "", false}),
+    [](const auto& row) { return vc_testkit::case_name(row.index, row.param.document); });
 
 class InvalidHookInputDocument : public ::testing::TestWithParam<std::string> {};
 
@@ -57,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Table, InvalidHookInputDocument,
                                            R"({"session_id":"s","stop_hook_active":"true"})",
                                            R"({"session_id":"s","stop_hook_active":1})",
                                            R"({"session_id":"s","stop_hook_active":null})",
-                                           "\xff\xfe\x00\x01", "{\"session_id\":\"\xc3\x28\"}"));
+                                           "\xff\xfe\x00\x01", "{\"session_id\":\"\xc3\x28\"}"),
+                         [](const auto& row) {
+                             return vc_testkit::case_name(row.index, row.param);
+                         });
 
 }  // namespace
 }  // namespace vesk

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/case_name.hpp>
+
 namespace vesk {
 namespace {
 
@@ -47,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{" 1.2.3", false}, ValidityCase{"1.2.3\n", false},
         ValidityCase{"1.2.-3", false}, ValidityCase{"-1.2.3", false}, ValidityCase{"1..3", false},
         ValidityCase{"1.2.3-\xce\xb1", false}, ValidityCase{"$(echo pwned)", false},
-        ValidityCase{std::string("1.2.3\0", 6), false}));
+        ValidityCase{std::string("1.2.3\0", 6), false}),
+    [](const auto& row) {
+        return vc_testkit::case_name(row.index,
+                                     row.param.text + (row.param.valid ? " valid" : " invalid"));
+    });
 
 SemVer version(const std::string& text) {
     auto parsed = SemVer::parse(text);

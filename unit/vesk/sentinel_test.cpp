@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/case_name.hpp>
+
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         SentinelCase{R"({"version":"v1.10.9"})", std::nullopt},
         SentinelCase{R"({"version":"1.10.9"} trailing)", std::nullopt},
         SentinelCase{R"({"version":"1.10.9")", std::nullopt},
-        SentinelCase{"{\"version\":\"1.10.9\xff\"}", std::nullopt}));
+        SentinelCase{"{\"version\":\"1.10.9\xff\"}", std::nullopt}),
+    [](const auto& row) { return vc_testkit::case_name(row.index, row.param.contents); });
 
 TEST(FormatSentinel, IsTheCompactObjectWithoutLineEnd) {
     EXPECT_EQ(format_sentinel(*SemVer::parse("1.10.9")), R"({"version":"1.10.9"})");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/case_name.hpp>
+
 #include "support/files.hpp"
 
 namespace vesk {
@@ -51,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{std::string(testing::kSingleEntryChangelog), "1.10.9", "1.10.10", 1},
         StepCase{"", "1.10.9", "1.10.10", 1}, StepCase{kSix, "1.10.10", "1.10.11", 1},
         // a release listed twice, or again with build metadata, is one step
-        StepCase{kDuplicated, "1.10.8", "1.10.10", 2}));
+        StepCase{kDuplicated, "1.10.8", "1.10.10", 2}),
+    [](const auto& row) {
+        return vc_testkit::case_name(row.index,
+                                     row.param.old_version + " to " + row.param.new_version);
+    });
 
 }  // namespace
 }  // namespace vesk

@@ -4,6 +4,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/number_parsing.hpp"
+#include "cli/test_protocol.hpp"
 
 namespace vctest {
 namespace {
@@ -83,6 +84,10 @@ const std::array option_table{
                 {},
                 "Run each test in its own child process of this\n"
                 "executable, at most n_threads at once"},
+    OptionEntry{{"partition", '\0', true},
+                "K/N",
+                "Run the K-th of N disjoint shares of the selected\n"
+                "tests (1 <= K <= N), for a CI job of N"},
     // Documented in the runner's README; the help text stays as it is.
     OptionEntry{{"test-timeout", '\0', true}, "SECONDS", {}, true},
 };
@@ -123,6 +128,30 @@ How tests are marked in the source (in each test's descriptor):
     ignored, ignore message
                     - The test is reported as ignored and not run unless
                       --ignored or --include-ignored is given
+
+Environment variables:
+    VCTEST_THREADS  - The default for --test-threads
+    VCTEST_NOCAPTURE
+                    - Any value but "0" turns capture off, like --no-capture
+    VCTEST_UNSTABLE - Its presence lets -Z unstable-options through
+    VCTEST_SHUFFLE, VCTEST_SHUFFLE_SEED
+                    - With -Z unstable-options: shuffle, with a given seed
+    VCTEST_TIME_UNIT, VCTEST_TIME_INTEGRATION, VCTEST_TIME_DOCTEST
+                    - WARN_MS,CRITICAL_MS for --report-time and --ensure-time
+    VCTEST_BACKTRACE
+                    - Set and not "0": a failed check's report carries a
+                      stack trace
+    NO_COLOR, TERM  - With --color auto: NO_COLOR or TERM=dumb turns colour
+                      off
+
+The test protocol of CI systems and build engines (Bazel's test runner):
+    TEST_TOTAL_SHARDS, TEST_SHARD_INDEX
+                    - Run the shard TEST_SHARD_INDEX (0-based) of
+                      TEST_TOTAL_SHARDS, like --partition (which wins)
+    TEST_SHARD_STATUS_FILE
+                    - Touched to tell the engine that sharding is understood
+    XML_OUTPUT_FILE - Receives a JUnit document of the run as well as the
+                      chosen report on standard output
 )";
 
 constexpr std::size_t description_column = 24;
@@ -304,6 +333,13 @@ std::variant<HelpRequested, RunOptions> parse_options(std::span<const std::strin
     options.test_timeout = parse_test_timeout(parsed.value("test-timeout"));
     if (options.test_timeout && !options.process_per_test) {
         throw UsageError("the option --test-timeout needs --process-per-test");
+    }
+    if (const auto share = parsed.value("partition")) {
+        options.partition = parse_partition(*share);
+        if (!options.partition) {
+            throw UsageError("argument for --partition must be K/N with 1 <= K <= N (was " +
+                             *share + ")");
+        }
     }
     return options;
 }

@@ -42,6 +42,7 @@ struct RunOptions {
     bool process_per_test = false;
     // --test-timeout: with --process-per-test, how long one test process may run.
     std::optional<std::chrono::seconds> test_timeout;
+    std::optional<Partition> partition;
 };
 
 struct HelpRequested {};

@@ -78,7 +78,7 @@ std::optional<ChildReport> decode_child_report(std::string_view record) {
     }
     report.exec_time = std::chrono::nanoseconds(nanoseconds);
     report.message = std::string(record.substr(line_end + 1));
-    if (report.outcome != TestOutcome::failed_with_message && !report.message.empty()) {
+    if (report.outcome == TestOutcome::ok && !report.message.empty()) {
         return std::nullopt;
     }
     return report;

@@ -19,7 +19,8 @@ inline constexpr std::string_view child_thread_number_variable = "VCTEST_PROCESS
 inline constexpr int child_result_fd = 3;
 
 // What the child reports of its test: the outcome and message as the test's
-// own execution judged them, and the body's execution time.
+// own execution judged them (for failed, the message the body stopped with),
+// and the body's execution time.
 struct ChildReport {
     TestOutcome outcome = TestOutcome::ok;
     std::string message;

@@ -90,9 +90,10 @@ std::optional<int> run_requested_child_test(Registry registry) {
         execute_test(*test, false, static_cast<unsigned>(*thread_number.value));
     try {
         vc_process::FileDescriptor result_pipe(child_result_fd);
-        result_pipe.write_all(encode_child_report(
-            ChildReport{result.outcome, result.message,
-                        result.exec_time.value_or(std::chrono::nanoseconds(0))}));
+        result_pipe.write_all(encode_child_report(ChildReport{
+            result.outcome,
+            result.outcome == TestOutcome::failed ? result.stop_message : result.message,
+            result.exec_time.value_or(std::chrono::nanoseconds(0))}));
     } catch (const std::system_error& error) {
         return refuse("cannot report the result of " + *name +
                       ": cannot write to a pipe: " + error.code().message());

@@ -313,9 +313,14 @@ TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
     TestResult result;
     result.test = child.test;
     result.outcome = report.outcome;
-    result.message = report.message;
+    if (report.outcome == TestOutcome::failed) {
+        result.stop_message = report.message;
+    } else {
+        result.message = report.message;
+    }
     if (child.killed_at_time_limit) {
         result.outcome = TestOutcome::failed_with_message;
+        result.stop_message.clear();
         result.message = "test process killed after " + std::to_string(time_limit_->count()) +
                          " s (--test-timeout)";
     }

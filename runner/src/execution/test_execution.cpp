@@ -11,6 +11,7 @@
 
 #include <vctest/check.hpp>
 
+#include "capture/failure_context.hpp"
 #include "capture/output_capture.hpp"
 #include "capture/stop_report.hpp"
 #include "execution/running_tests.hpp"
@@ -92,13 +93,14 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
 
     std::optional<Stop> stop;
     {
+        const FailureContextScope context;
         const RunningTestMark running(test);
         stop = run_body(test, thread_number);
         result.exec_time = running.counted();
-    }
-
-    if (stop) {
-        std::cerr << stop->report << std::flush;
+        if (stop) {
+            // What the test added for a failure comes after the stop report.
+            std::cerr << stop->report << context.text() << std::flush;
+        }
     }
     thread_capture.reset();
 
@@ -106,6 +108,9 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
                             stop ? std::optional<std::string>(stop->message) : std::nullopt);
     result.outcome = verdict.outcome;
     result.message = std::move(verdict.message);
+    if (stop && result.outcome == TestOutcome::failed) {
+        result.stop_message = stop->message;
+    }
     return result;
 }
 

@@ -18,6 +18,9 @@ struct TestResult {
     TestOutcome outcome = TestOutcome::ok;
     // The failure message for failed_with_message, the ignore message for ignored.
     std::string message;
+    // For failed: the message the body stopped with, which the stop report in
+    // the captured output also shows.
+    std::string stop_message;
     // Everything the test wrote to standard output or standard error while
     // capture was on, as bytes.
     std::string captured_output;

@@ -13,7 +13,14 @@ namespace {
 std::string failure_element(const TestResult& result) {
     switch (result.outcome) {
         case TestOutcome::failed:
-            return "<failure type=\"assert\"/>";
+            if (result.stop_message.empty()) {
+                return "<failure type=\"assert\"/>";
+            }
+            // The first line, so that a dashboard shows a reason; the whole
+            // stop report is in the captured output.
+            return "<failure type=\"assert\" message=\"" +
+                   xml_attribute(result.stop_message.substr(0, result.stop_message.find('\n'))) +
+                   "\"/>";
         case TestOutcome::failed_with_message:
             return "<failure type=\"assert\" message=\"" + xml_attribute(result.message) + "\"/>";
         case TestOutcome::time_limit_exceeded:

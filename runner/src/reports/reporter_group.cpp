@@ -70,7 +70,7 @@ void ReporterGroup::run_finished(const RunTally& tally) {
 }
 
 ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle style,
-                             std::ostream* log) {
+                             std::ostream* log, std::ostream* junit) {
     std::vector<std::unique_ptr<Reporter>> reporters;
     switch (format) {
         case ReportFormat::pretty:
@@ -88,6 +88,9 @@ ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle
     }
     if (log != nullptr) {
         reporters.push_back(std::make_unique<LogfileReporter>(*log));
+    }
+    if (junit != nullptr) {
+        reporters.push_back(std::make_unique<JunitReporter>(*junit, style));
     }
     return ReporterGroup(std::move(reporters), out, log);
 }

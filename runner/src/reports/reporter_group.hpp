@@ -47,8 +47,8 @@ class ReporterGroup final : public RunEvents {
 };
 
 // The reporter for `format` writing to `out`, plus the log writer when `log`
-// is given.
+// is given and a JUnit reporter when `junit` is.
 ReporterGroup make_reporters(std::ostream& out, ReportFormat format, ReportStyle style,
-                             std::ostream* log);
+                             std::ostream* log, std::ostream* junit = nullptr);
 
 }  // namespace vctest

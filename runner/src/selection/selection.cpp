@@ -43,6 +43,16 @@ std::vector<SelectedTest> select_tests(Registry registry, const SelectionRules& 
     std::stable_sort(
         selected.begin(), selected.end(),
         [](const SelectedTest& a, const SelectedTest& b) { return a.test->name < b.test->name; });
+    if (rules.partition) {
+        // By position in name order: the shares differ in size by one at most,
+        // and the same selection always splits the same way.
+        std::vector<SelectedTest> share;
+        for (std::size_t position = rules.partition->index; position < selected.size();
+             position += rules.partition->count) {
+            share.push_back(selected[position]);
+        }
+        selected = std::move(share);
+    }
     if (rules.shuffle_seed) {
         shuffle_in_place(selected, *rules.shuffle_seed);
     }

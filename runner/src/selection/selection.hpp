@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,13 @@ namespace vctest {
 
 enum class IgnoredTests { report_as_ignored, include, only };
 
+// One of `count` disjoint shares of the selection, 0-based: the tests at
+// positions index, index + count, ... of the selection in name order.
+struct Partition {
+    std::size_t index = 0;
+    std::size_t count = 1;
+};
+
 struct SelectionRules {
     std::vector<std::string> filters;
     std::vector<std::string> skip;
@@ -20,6 +28,7 @@ struct SelectionRules {
     // --bench without --test: the registry holds tests only, so none runs.
     bool benchmarks_only = false;
     std::optional<std::uint64_t> shuffle_seed;
+    std::optional<Partition> partition;
 };
 
 struct SelectedTest {
@@ -29,8 +38,8 @@ struct SelectedTest {
 };
 
 // The selected tests in the order they start: filters, then skips, then the
-// expected-failure exclusion and the ignored rules, ordered by name or
-// shuffled with the seed.
+// expected-failure exclusion and the ignored rules, ordered by name, the
+// partition's share, shuffled with the seed.
 std::vector<SelectedTest> select_tests(Registry registry, const SelectionRules& rules);
 
 }  // namespace vctest

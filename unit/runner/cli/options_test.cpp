@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/case_name.hpp>
+
 #include "cli/command_line.hpp"
 
 namespace vctest {
@@ -38,6 +40,14 @@ constexpr std::string_view unstable_suffix =
 
 std::string experimental_only(std::string_view what) {
     return std::string(what) + std::string(unstable_suffix);
+}
+
+std::string joined(const std::vector<std::string_view>& arguments) {
+    std::string text;
+    for (const std::string_view argument : arguments) {
+        text += std::string(argument) + " ";
+    }
+    return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "the options --include-ignored and --ignored are mutually exclusive"},
         ErrorCase{{"--color", "x", "--format", "y"},
                   false,
-                  "argument for --color must be auto, always, or never (was x)"}));
+                  "argument for --color must be auto, always, or never (was x)"}),
+    [](const auto& row) { return vc_testkit::case_name(row.index, joined(row.param.arguments)); });
 
 TEST(Options, HelpComesBeforeEveryValidationStep) {
     const auto parsed = parse_options(

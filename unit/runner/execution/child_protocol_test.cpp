@@ -17,6 +17,7 @@ TEST(ChildReport, RoundTripsEveryOutcomeAChildReports) {
     const std::vector<ChildReport> reports{
         {TestOutcome::ok, "", 0ns},
         {TestOutcome::failed, "", 1234567ns},
+        {TestOutcome::failed, "the message the body stopped with\nand its second line", 8ns},
         {TestOutcome::failed_with_message, "line one\nline two with \"quotes\" and 7 0", 42ns},
     };
     for (const ChildReport& report : reports) {
@@ -34,8 +35,7 @@ TEST(ChildReport, RoundTripsEveryOutcomeAChildReports) {
 TEST(ChildReport, RejectsWhatIsNotOneWholeRecord) {
     for (const std::string_view record :
          {"", "ok", "ok 12", "ok12\n", "ok \n", "ok -1\n", "ok 1x\n", "ok 99999999999999999999\n",
-          "passed 1\n", "ignored 1\n", "ok 1\nunexpected message", "failed 1\nunexpected message",
-          "ok\n1 "}) {
+          "passed 1\n", "ignored 1\n", "ok 1\nunexpected message", "ok\n1 "}) {
         EXPECT_FALSE(decode_child_report(record).has_value()) << '"' << record << '"';
     }
 }

@@ -136,5 +136,36 @@ TEST(Shuffle, DifferentSeedsGiveDifferentOrders) {
     EXPECT_GT(orders.size(), 5u);
 }
 
+// The shares of a partition are disjoint, together hold the whole selection,
+// differ in size by one at most and are the same on every run.
+TEST(Selection, PartitionSharesSplitTheSelectionOnce) {
+    const auto whole = names(select_tests(registry, SelectionRules{}));
+    for (std::size_t count = 1; count <= 6; ++count) {
+        std::vector<std::string> together;
+        std::size_t smallest = whole.size();
+        std::size_t largest = 0;
+        for (std::size_t index = 0; index < count; ++index) {
+            SelectionRules rules;
+            rules.partition = Partition{index, count};
+            const auto share = names(select_tests(registry, rules));
+            EXPECT_EQ(share, names(select_tests(registry, rules)));
+            together.insert(together.end(), share.begin(), share.end());
+            smallest = std::min(smallest, share.size());
+            largest = std::max(largest, share.size());
+        }
+        std::sort(together.begin(), together.end());
+        EXPECT_EQ(together, whole) << count << " shares";
+        EXPECT_LE(largest - smallest, 1u) << count << " shares";
+    }
+}
+
+TEST(Selection, APartitionSplitsWhatTheFiltersKept) {
+    SelectionRules rules;
+    rules.filters = {"sentinel"};
+    rules.partition = Partition{1, 2};
+    EXPECT_EQ(names(select_tests(registry, rules)),
+              (std::vector<std::string>{"gamma_sentinel(i)"}));
+}
+
 }  // namespace
 }  // namespace vctest

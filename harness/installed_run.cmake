@@ -1,0 +1,53 @@
+# Installs the build into a scratch prefix and runs the installed suite from a
+# directory outside the project, as a user would:
+#   1. it passes against the vesk installed beside it, reading the installed
+#      reference notice (no note);
+#   2. with the installed reference removed, the note says where it looked;
+#   3. with the installed vesk replaced by /bin/false, it fails: it judged the
+#      installed tool, not the one in the build tree.
+# Inputs: BUILD_DIR, PREFIX, WORK_DIR (all absolute).
+file(REMOVE_RECURSE "${PREFIX}" "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  OUTPUT_QUIET RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install into ${PREFIX} failed with status ${status}")
+endif()
+set(suite "${PREFIX}/bin/version_changelog")
+set(reference "${PREFIX}/share/version_changelog/version_changelog_block_reference.txt")
+foreach(installed IN ITEMS "${suite}" "${PREFIX}/bin/vesk" "${reference}")
+  if(NOT EXISTS "${installed}")
+    message(FATAL_ERROR "the install rules left out ${installed}")
+  endif()
+endforeach()
+
+function(run_installed_suite)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=VESK_BIN "${suite}" ${ARGN}
+    WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE output ERROR_VARIABLE errors
+    RESULT_VARIABLE status)
+  set(output "${output}${errors}" PARENT_SCOPE)
+  set(status "${status}" PARENT_SCOPE)
+endfunction()
+
+run_installed_suite(--test-threads 1 --show-output)
+if(NOT status EQUAL 0 OR output MATCHES "NOTE: reference file")
+  message(FATAL_ERROR "the installed suite, run from ${WORK_DIR}, must pass without a note "
+                      "(status ${status}):\n${output}")
+endif()
+
+file(REMOVE "${reference}")
+run_installed_suite(--show-output --exact block_reason_matches_reference_invariants)
+set(looked_at "${WORK_DIR}/tests/fixtures/version_changelog_block_reference.txt ${reference}")
+string(FIND "${output}" "beside the suite: ${looked_at}." at)
+if(NOT status EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "without a reference file the note must name ${looked_at} "
+                      "(status ${status}):\n${output}")
+endif()
+
+file(COPY_FILE /bin/false "${PREFIX}/bin/vesk")
+run_installed_suite(--exact first_install_silent_writes_sentinel)
+if(NOT status EQUAL 101 OR NOT output MATCHES "test result: FAILED. 0 passed; 1 failed")
+  message(FATAL_ERROR "with the installed vesk broken the installed suite must fail "
+                      "(status ${status}):\n${output}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}" "${WORK_DIR}")
