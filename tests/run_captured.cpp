@@ -107,6 +107,8 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
             .output = vc_process::ChildStream::pipe(),
             .errors = vc_process::ChildStream::pipe(),
             .own_process_group = true,
+            // Not even a runner killed with SIGKILL leaves a tool behind.
+            .end_with_parent = true,
         });
         // Without a document (or with an empty one) the child reads end of input at once.
         const std::string_view document =

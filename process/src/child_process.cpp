@@ -16,6 +16,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "forked_start.hpp"
 #include "vc_process/deadline.hpp"
 #include "vc_process/errno_error.hpp"
 #include "vc_process/pipe.hpp"
@@ -68,24 +69,30 @@ struct StreamEnds {
     FileDescriptor child;
 };
 
-// Sets up descriptor `target` of the child as `stream` says.
-StreamEnds attach(posix_spawn_file_actions_t& actions, const ChildStream& stream, int target,
-                  const std::string& name) {
+// Sets up descriptor `target` of the child as `stream` says, both as a
+// file action and as a step for a forked start.
+StreamEnds attach(posix_spawn_file_actions_t& actions, std::vector<DescriptorStep>& steps,
+                  const ChildStream& stream, int target, const std::string& name) {
     const std::string what = "cannot set up the standard streams of " + name;
     switch (stream.kind()) {
         case ChildStream::Kind::inherited:
             return {};
         case ChildStream::Kind::closed:
             check(posix_spawn_file_actions_addclose(&actions, target), what);
+            steps.push_back({DescriptorStep::Kind::close, -1, target});
             return {};
         case ChildStream::Kind::descriptor:
             check(posix_spawn_file_actions_adddup2(&actions, stream.fd(), target), what);
+            steps.push_back({DescriptorStep::Kind::duplicate, stream.fd(), target});
             return {};
-        case ChildStream::Kind::file:
-            check(posix_spawn_file_actions_addopen(&actions, target, stream.path().c_str(),
-                                                   target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0),
-                  what);
+        case ChildStream::Kind::file: {
+            const int flags = target == STDIN_FILENO ? O_RDONLY : O_WRONLY;
+            check(
+                posix_spawn_file_actions_addopen(&actions, target, stream.path().c_str(), flags, 0),
+                what);
+            steps.push_back({DescriptorStep::Kind::open, -1, target, stream.path().c_str(), flags});
             return {};
+        }
         case ChildStream::Kind::pipe:
             break;
     }
@@ -94,6 +101,7 @@ StreamEnds attach(posix_spawn_file_actions_t& actions, const ChildStream& stream
                           ? StreamEnds{std::move(pipe.write_end), std::move(pipe.read_end)}
                           : StreamEnds{std::move(pipe.read_end), std::move(pipe.write_end)};
     check(posix_spawn_file_actions_adddup2(&actions, ends.child.get(), target), what);
+    steps.push_back({DescriptorStep::Kind::duplicate, ends.child.get(), target});
     return ends;
 }
 
@@ -102,13 +110,15 @@ StreamEnds attach(posix_spawn_file_actions_t& actions, const ChildStream& stream
 ChildProcess ChildProcess::spawn(const Command& command) {
     std::string name = command.executable.string();
     SpawnSetup setup(name);
+    std::vector<DescriptorStep> steps;
     // The child's ends close when this returns: by then the child has its own copies.
-    StreamEnds input = attach(setup.actions, command.input, STDIN_FILENO, name);
-    StreamEnds output = attach(setup.actions, command.output, STDOUT_FILENO, name);
-    StreamEnds errors = attach(setup.actions, command.errors, STDERR_FILENO, name);
+    StreamEnds input = attach(setup.actions, steps, command.input, STDIN_FILENO, name);
+    StreamEnds output = attach(setup.actions, steps, command.output, STDOUT_FILENO, name);
+    StreamEnds errors = attach(setup.actions, steps, command.errors, STDERR_FILENO, name);
     for (const PassedDescriptor& passed : command.passed_descriptors) {
         check(posix_spawn_file_actions_adddup2(&setup.actions, passed.fd, passed.target),
               "cannot set up the descriptors of " + name);
+        steps.push_back({DescriptorStep::Kind::duplicate, passed.fd, passed.target});
     }
     if (command.working_directory) {
         check(posix_spawn_file_actions_addchdir_np(&setup.actions,
@@ -136,9 +146,17 @@ ChildProcess ChildProcess::spawn(const Command& command) {
     const auto argv = pointers_to(argument_texts);
     const auto envp = pointers_to(command.environment);
     pid_t pid = 0;
-    check(posix_spawn(&pid, command.executable.c_str(), &setup.actions, &setup.attributes,
-                      argv.data(), envp.data()),
-          "cannot start " + name);
+    if (command.end_with_parent) {
+        pid = start_forked(
+            ForkedStart{command.executable.c_str(), argv.data(), envp.data(), steps,
+                        command.working_directory ? command.working_directory->c_str() : nullptr,
+                        command.own_process_group},
+            name);
+    } else {
+        check(posix_spawn(&pid, command.executable.c_str(), &setup.actions, &setup.attributes,
+                          argv.data(), envp.data()),
+              "cannot start " + name);
+    }
     ChildProcess child(pid, std::move(name), command.own_process_group);
     child.input_ = std::move(input.this_process);
     child.output_ = std::move(output.this_process);

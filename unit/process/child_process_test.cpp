@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -345,6 +346,69 @@ TEST(ChildProcess, OwnerThatNeverWaitedKillsAndReapsItsChild) {
     owner.reset();
     EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_TRUE(is_reaped(pid));
+}
+
+// A child started to end with its parent is set up exactly as a spawned one:
+// the same descriptors, standard streams, passed descriptor and directory.
+struct ForkedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class StartedToEndWithItsParent : public ::testing::TestWithParam<ForkedCase> {};
+
+TEST_P(StartedToEndWithItsParent, IsSetUpAsASpawnedChild) {
+    const Pipe unrelated = Pipe::create();
+    Pipe passed = Pipe::create();
+    Command command = process_probe(GetParam().arguments);
+    command.errors = ChildStream::closed();
+    command.working_directory = "/";
+    command.passed_descriptors.push_back({passed.write_end.get(), 7});
+    const Finished spawned = run(command);
+    command.end_with_parent = true;
+    const Finished forked = run(command);
+    EXPECT_EQ(forked.output, spawned.output);
+    EXPECT_EQ(forked.status.raw(), spawned.status.raw());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartedToEndWithItsParent,
+                         ::testing::Values(ForkedCase{"descriptors", {"fds"}},
+                                           ForkedCase{"streams", {"streams"}},
+                                           ForkedCase{"directory", {"cwd"}},
+                                           ForkedCase{"passed", {"write", "7", "seven"}}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ChildProcess, StartedToEndWithItsParentHasNoBlockedAndNoIgnoredSignals) {
+    const DisturbedSignals disturbed;
+    Command command = process_probe({"signals"});
+    command.end_with_parent = true;
+    const std::string status = run(command).output;
+    EXPECT_EQ(signal_set(status, "SigBlk"), 0U) << status;
+    EXPECT_EQ(signal_set(status, "SigIgn"), 0U) << status;
+}
+
+TEST(ChildProcess, StartedToEndWithItsParentThatCannotStartNamesTheCause) {
+    try {
+        static_cast<void>(ChildProcess::spawn(
+            Command{.executable = "/nonexistent/program", .end_with_parent = true}));
+        FAIL() << "a missing executable must not start";
+    } catch (const std::system_error& error) {
+        EXPECT_STREQ(error.what(), "cannot start /nonexistent/program: No such file or directory");
+    }
+}
+
+// The kernel ends it when the thread that started it ends, whoever owns it.
+TEST(ChildProcess, StartedToEndWithItsParentEndsWithTheStartingThread) {
+    std::optional<ChildProcess> child;
+    std::thread starter([&] {
+        Command command = process_probe({"sleep", "30000"});
+        command.end_with_parent = true;
+        child.emplace(ChildProcess::spawn(command));
+    });
+    starter.join();
+    const DeadlineWait waited = child->wait_or_kill(steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_FALSE(waited.timed_out);
+    EXPECT_EQ(waited.status.signal(), SIGKILL);
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ struct Command {
     std::optional<std::filesystem::path> working_directory{};  // when not this process's
     // The child leads a new process group, so killing it ends what it started too.
     bool own_process_group = false;
+    // The kernel kills the child (SIGKILL) when the thread that started it
+    // ends, even when this process is killed with SIGKILL. Started with fork
+    // and exec instead of posix_spawn.
+    bool end_with_parent = false;
 };
 
 }  // namespace vc_process
