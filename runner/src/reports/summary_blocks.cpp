@@ -25,23 +25,28 @@ void SummaryBlocks::record(const TestResult& result) {
 }
 
 void SummaryBlocks::write_block(std::ostream& out, std::string_view title,
-                                std::vector<Entry> entries) {
+                                const std::vector<Entry>& entries) {
     out << '\n' << title << ":\n";
-    std::string outputs;
+    const bool any_output = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
+        return !entry.shown_output.empty();
+    });
+    if (any_output) {
+        out << '\n';
+    }
     for (const Entry& entry : entries) {
-        if (entry.shown_output.empty()) {
-            continue;
+        if (!entry.shown_output.empty()) {
+            out << "---- " << entry.name << " stdout ----\n" << entry.shown_output << '\n';
         }
-        outputs += "---- " + entry.name + " stdout ----\n" + entry.shown_output + "\n";
-    }
-    if (!outputs.empty()) {
-        out << '\n' << outputs;
     }
     out << '\n' << title << ":\n";
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::vector<std::string_view> names;
+    names.reserve(entries.size());
     for (const Entry& entry : entries) {
-        out << "    " << entry.name << '\n';
+        names.emplace_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string_view name : names) {
+        out << "    " << name << '\n';
     }
 }
 

@@ -25,7 +25,9 @@ class SummaryBlocks {
         std::string shown_output;
     };
 
-    static void write_block(std::ostream& out, std::string_view title, std::vector<Entry> entries);
+    // Writes the outputs as they are held, without a copy.
+    static void write_block(std::ostream& out, std::string_view title,
+                            const std::vector<Entry>& entries);
 
     ReportStyle style_;
     std::vector<Entry> successes_;
