@@ -1,5 +1,6 @@
 #include "forked_start.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -15,8 +16,15 @@
 namespace vc_process {
 namespace {
 
-// Above every descriptor a child is given, so no step overwrites it.
-constexpr int report_descriptor_floor = 256;
+// The lowest number above every descriptor the steps give the child, so no
+// step overwrites the descriptor that reports a failed start.
+int above_targets(const std::vector<DescriptorStep>& steps) {
+    int floor = STDERR_FILENO + 1;
+    for (const DescriptorStep& step : steps) {
+        floor = std::max(floor, step.target + 1);
+    }
+    return floor;
+}
 
 [[noreturn]] void report_and_exit(int report_fd) {
     const int error = errno;
@@ -85,11 +93,14 @@ bool apply(const DescriptorStep& step) {
 
 pid_t start_forked(const ForkedStart& start, const std::string& name) {
     Pipe report = Pipe::create();
-    const int high = ::fcntl(report.write_end.get(), F_DUPFD_CLOEXEC, report_descriptor_floor);
-    if (high < 0) {
-        throw_errno("cannot start " + name);
+    const int floor = above_targets(start.steps);
+    if (report.write_end.get() < floor) {
+        const int high = ::fcntl(report.write_end.get(), F_DUPFD_CLOEXEC, floor);
+        if (high < 0) {
+            throw_errno("cannot start " + name);
+        }
+        report.write_end = FileDescriptor(high);
     }
-    report.write_end = FileDescriptor(high);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
