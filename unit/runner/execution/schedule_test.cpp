@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <vctest/test_clock.hpp>
+
 #include "execution/test_execution.hpp"
+#include "execution/worker_pool.hpp"
 #include "fake_tests.hpp"
 #include "recording_reporter.hpp"
 
@@ -216,6 +221,46 @@ TEST(Schedule, TheDeadlineIsTheOldestUnreportedTestsNotice) {
     const auto deadline = run.launcher.deadlines[0].value();
     EXPECT_GE(deadline, before + 60s);
     EXPECT_LE(deadline, TestLauncher::Clock::now() + 60s);
+}
+
+// Two tests on worker threads share a lock the way the suite's tests share
+// ENV_LOCK: the one that waits for it inside an UncountedWait is not the one
+// running long.
+std::mutex shared_lock;
+
+void holds_the_lock() {
+    const std::lock_guard held(shared_lock);
+    std::this_thread::sleep_for(400ms);
+}
+
+void waits_for_the_lock() {
+    std::this_thread::sleep_for(50ms);
+    {
+        const UncountedWait waiting;
+        shared_lock.lock();
+    }
+    shared_lock.unlock();
+}
+
+TEST(Schedule, TheLongRunningNoticeNamesTheTestThatRunsNotTheOneWaiting) {
+    RecordingReporter reporter;
+    ExecutionSettings settings;
+    settings.threads = 2;
+    settings.capture = false;
+    settings.long_running_after = 200ms;
+    WorkerPool pool(false, 2);
+    const std::vector<TestDescriptor> tests{fake_test("holds", &holds_the_lock),
+                                            fake_test("waits", &waits_for_the_lock)};
+    execute_tests(selection(tests), settings, pool, reporter);
+    EXPECT_NE(std::find(reporter.events.begin(), reporter.events.end(), "running long holds"),
+              reporter.events.end());
+    EXPECT_EQ(std::find(reporter.events.begin(), reporter.events.end(), "running long waits"),
+              reporter.events.end());
+    for (const TestResult& result : reporter.results) {
+        if (result.test->name == "waits") {
+            EXPECT_LT(*result.exec_time, 200ms) << "its wait is not its own time";
+        }
+    }
 }
 
 TEST(Schedule, FlushesWhenTheLauncherIsAboutToSleep) {
