@@ -22,7 +22,19 @@ struct HostileCase {
     std::vector<std::string> stdout_holds;
     std::string stderr_holds;
     Document document = Document::none;
+    // The run leaves no descriptor free at times.
+    bool exhausts_descriptors = false;
 };
+
+// A sanitizer's runtime needs a free descriptor to check memory, so under
+// one a run that exhausts them stops in the runtime, not in the runner.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
 
 void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.name; }
 
@@ -30,6 +42,9 @@ class HostileSuite : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSuite, KeepsItsPromise) {
     const HostileCase& row = GetParam();
+    if (row.exhausts_descriptors && sanitized) {
+        GTEST_SKIP() << "the sanitizer runtime cannot work without a free descriptor";
+    }
     const std::string marker = unique_run_marker();
     EnvChanges env = row.env;
     env.emplace(run_marker_variable, marker);
@@ -231,7 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"test passes ... ok", "test writes_noncharacters ... ok",
                      "test result: FAILED. 2 passed; 7 failed; 0 ignored; 0 measured; 2 filtered "
                      "out"},
-                    ""}),
+                    "",
+                    Document::none,
+                    true}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <pthread.h>
 
@@ -109,7 +110,7 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     result.outcome = verdict.outcome;
     result.message = std::move(verdict.message);
     if (stop && result.outcome == TestOutcome::failed) {
-        result.stop_message = stop->message;
+        result.stop_message = std::move(stop->message);
     }
     return result;
 }
