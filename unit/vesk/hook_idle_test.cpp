@@ -144,7 +144,41 @@ INSTANTIATE_TEST_SUITE_P(Table, MalformedSentinel,
                          ::testing::Values("{\"version\":\"$(echo pwned)\"}",
                                            "not-json-at-all-just-garbage", "",
                                            R"({"version":"1.10"})", R"({"version":[]})", "[]",
-                                           std::string(kMaxSentinelBytes + 1, ' ')));
+                                           std::string(kMaxSentinelBytes + 1, ' '),
+                                           R"({"version":"1.10.9","pad":")" +
+                                               std::string(kMaxSentinelBytes, 'x') + "\"}"));
+
+// A version object padded with blanks far past the sentinel's bound is read as one.
+struct PaddedCase {
+    std::string version;
+    HookOutcome outcome;
+};
+
+void PrintTo(const PaddedCase& c, std::ostream* out) { *out << c.version; }
+
+class PaddedSentinel : public HookIdleTest, public ::testing::WithParamInterface<PaddedCase> {};
+
+TEST_P(PaddedSentinel, IsReadAsTheVersionItNames) {
+    make_perch();
+    write_changelog();
+    const std::string padded =
+        R"({"version":")" + GetParam().version + "\"" + std::string(70000, ' ') + "}";
+    write_sentinel(padded);
+    EXPECT_EQ(run(kSessionInput), GetParam().outcome) << notes();
+    if (GetParam().outcome == HookOutcome::unchanged) {
+        EXPECT_EQ(sentinel_text(), padded);
+        EXPECT_FALSE(std::filesystem::exists(spool()));
+    } else {
+        EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+        const auto rows = testing::read_spool_rows(spool());
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_NE(rows[0].body.find("<old>" + GetParam().version + "</old>"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaddedSentinel,
+                         ::testing::Values(PaddedCase{"1.10.10", HookOutcome::unchanged},
+                                           PaddedCase{"1.10.8", HookOutcome::emitted}));
 
 struct GuardCase {
     std::string name;

@@ -24,6 +24,9 @@ struct SentinelRecorded {
 };
 using SentinelReading = std::variant<SentinelAbsent, SentinelUnusable, SentinelRecorded>;
 
+// The most a sentinel may hold once each run of blanks between its tokens is squeezed to
+// one: padding never counts, so a version object is read as one however it is padded.
+// A file with more than that besides (long members of its own) is unusable.
 inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
 
 // Usable contents are a JSON object whose `version` member is a semver string; other
@@ -41,7 +44,7 @@ class SentinelStore {
     virtual void write(const std::filesystem::path& sentinel, const SemVer& version) const = 0;
 };
 
-// The sentinel as a file: read with a size bound, replaced atomically.
+// The sentinel as a file: read in one pass with the bound above, replaced atomically.
 class FileSentinelStore final : public SentinelStore {
   public:
     [[nodiscard]] SentinelReading read(const std::filesystem::path& sentinel) const override;
