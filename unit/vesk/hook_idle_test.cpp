@@ -299,14 +299,33 @@ TEST_F(HookIdleTest, FallsBackToHomeAndToTheProductHomeForTheChangelog) {
               R"({"version":"1.10.10"})");
 }
 
-TEST_F(HookIdleTest, AnInvalidOverrideFallsBackToTheBuiltInVersion) {
+// An override that names no version: the turn is skipped, nothing is queued or recorded.
+class UnusableOverride : public HookIdleTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnusableOverride, SkipsTheTurnWithANote) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    Variables environment = standard_environment();
+    environment["KVR_OVERRIDE_PKG_VERSION"] = GetParam();
+    use_environment(std::move(environment));
+    EXPECT_EQ(run(kSessionInput), HookOutcome::skipped);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+    EXPECT_NE(notes().find("KVR_OVERRIDE_PKG_VERSION '" + GetParam() + "'"), std::string::npos)
+        << notes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnusableOverride,
+                         ::testing::Values("1.10", "garbage", "v1.10.10", "", " 1.10.10"));
+
+TEST_F(HookIdleTest, WithoutAnOverrideTheBuiltInVersionIsCurrent) {
     make_perch();
     Variables environment = standard_environment();
-    environment["KVR_OVERRIDE_PKG_VERSION"] = "1.10";
+    environment.erase("KVR_OVERRIDE_PKG_VERSION");
     use_environment(std::move(environment));
     EXPECT_EQ(run(kSessionInput), HookOutcome::first_install);
     EXPECT_EQ(sentinel_text(), R"({"version":")" VESK_EXPECTED_VERSION R"("})");
-    EXPECT_NE(notes().find("KVR_OVERRIDE_PKG_VERSION '1.10'"), std::string::npos) << notes();
 }
 
 class EchoCommuneStepTest : public HookIdleTest {

@@ -59,7 +59,11 @@ NoticeFacts gather_notice_facts(const Components& components, const Places& plac
 // the whole sequence one step for concurrent runs, so one transition yields one notice.
 HookOutcome check_version(const Components& components, const Places& places, const Perch& perch,
                           Diagnostics& diagnostics) {
-    const SemVer current = current_version(*components.environment, diagnostics);
+    const auto current_or_none = current_version(*components.environment, diagnostics);
+    if (!current_or_none) {
+        return HookOutcome::skipped;
+    }
+    const SemVer& current = *current_or_none;
     const ExclusiveFileLock lock(places.lock_file());
 
     const SentinelReading reading = components.sentinel_store->read(places.sentinel());
