@@ -90,6 +90,7 @@ HookOutcome check_version(const Components& components, const Places& places, co
                       (recorded->generation.empty() ? "" : "@" + recorded->generation),
         .body = components.notice_renderer->render(facts),
     };
+    components.sentinel_store->make_durable(places.sentinel());
     const EnqueueResult result = components.spool->enqueue(perch.dir, message);
     if (result == EnqueueResult::already_queued) {
         diagnostics.note("version change " + message.transition + " is already queued for perch " +
@@ -101,7 +102,7 @@ HookOutcome check_version(const Components& components, const Places& places, co
     const HookOutcome outcome =
         result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
     try {
-        components.sentinel_store->write(places.sentinel(), current);
+        components.sentinel_store->write_after_notice(places.sentinel(), current);
     } catch (const std::exception& error) {
         diagnostics.note("notice queued, but " + current.text() +
                          " could not be recorded: " + error.what());

@@ -170,4 +170,14 @@ void FileSentinelStore::write(const std::filesystem::path& sentinel, const SemVe
     replace_file_atomically(sentinel, format_sentinel(version));
 }
 
+void FileSentinelStore::write_after_notice(const std::filesystem::path& sentinel,
+                                           const SemVer& version) const {
+    remove_abandoned_temporaries_of(sentinel);
+    replace_file_unflushed(sentinel, format_sentinel(version));
+}
+
+void FileSentinelStore::make_durable(const std::filesystem::path& sentinel) const {
+    flush_file_and_name(sentinel);
+}
+
 }  // namespace vesk
