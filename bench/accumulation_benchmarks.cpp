@@ -58,8 +58,7 @@ void perches(const AccumulationSettings& settings, Report& report) {
 
     InterleavedRuns runs;
     const auto quiet_turn = [&settings](const AccumulatedHome& home) {
-        return [&settings, &home,
-                invocation = home.hook_idle(settings.vesk, settings.hook_environment)] {
+        return [&home, invocation = home.hook_idle(settings.vesk, settings.hook_environment)] {
             const RunOutcome outcome = run_expecting_success(invocation, "vesk hook-idle");
             home.require_sentinel(kCurrentVersion, "a no-change turn");
             if (home.has_spool()) {
