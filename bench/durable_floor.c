@@ -5,10 +5,11 @@
  * vesk. Usage: vc_bench_durable_floor SPOOL SENTINEL */
 #include <fcntl.h>
 #include <libgen.h>
-#include <sqlite3.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 
 static const char notice_row[] =
     "INSERT INTO messages (from_id, to_id, transition, body, created_at) "
@@ -53,7 +54,8 @@ static int replace_sentinel(const char* sentinel) {
     snprintf(directory, sizeof directory, "%s", sentinel);
     file = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file >= 0 &&
-        write(file, sentinel_text, sizeof sentinel_text - 1) == (ssize_t)(sizeof sentinel_text - 1) &&
+        write(file, sentinel_text, sizeof sentinel_text - 1) ==
+            (ssize_t)(sizeof sentinel_text - 1) &&
         fsync(file) == 0 && close(file) == 0) {
         file = -1;
         dir = open(dirname(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
