@@ -14,7 +14,9 @@
 
 #include <sched.h>
 
+#include "accumulation_benchmarks.hpp"
 #include "benchmarks.hpp"
+#include "environment.hpp"
 
 namespace {
 
@@ -115,6 +117,13 @@ int main(int argc, char** argv) {
         benchmarks.suite(report);
         benchmarks.runner(report);
         benchmarks.peak_memory(report);
+        vc_bench::accumulation_benchmarks(
+            {.vesk = programs.vesk,
+             .durable_floor = DURABLE_FLOOR_PATH,
+             .hook_environment = vc_bench::inherited_environment({"VESK_"}),
+             .rounds = line.settings.startup_rounds,
+             .small = !line.judged},
+            report);
     } catch (const std::exception& error) {
         report.print(std::cout);
         std::cerr << "bench_driver: " << error.what() << '\n';

@@ -296,12 +296,13 @@ std::vector<BadInput> bad_inputs() {
                         std::string(kSixEntryChangelog) +
                             repeated("- an old entry of many\n", 11 * kMiB / 23));
          },
-         Expect::notice, "CHANGELOG.md"},
+         Expect::notice, "", perch, std::pair{"2026-05-15", "2026-05-16"}},
         {"changelog_oddly_headed",
          [](const Sandbox& sandbox, HookRun&) {
              write_file(sandbox.changelog(), kOddlyHeadedChangelog);
          },
-         Expect::notice, "", perch, std::pair{"unknown", "unknown"}},
+         // Text after the date is allowed, and never reaches the notice.
+         Expect::notice, "", perch, std::pair{"2026-05-15", "unknown"}},
         {"changelog_binary",
          [](const Sandbox& sandbox, HookRun&) {
              write_file(sandbox.changelog(), binary_noise(64 * 1024));

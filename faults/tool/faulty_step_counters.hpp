@@ -12,9 +12,8 @@ namespace vc_faults {
 class FixedStepCounter final : public vesk::StepCounter {
   public:
     explicit FixedStepCounter(std::uint64_t steps) : steps_(steps) {}
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
-                                      const vesk::SemVer& old_version,
-                                      const vesk::SemVer& new_version) const override;
+    [[nodiscard]] std::unique_ptr<vesk::StepTally> start(
+        const vesk::SemVer& old_version, const vesk::SemVer& new_version) const override;
 
   private:
     std::uint64_t steps_;
@@ -26,22 +25,20 @@ class OffByOneStepCounter final : public vesk::StepCounter {
     enum class Direction { one_more, one_less };
     OffByOneStepCounter(std::unique_ptr<const vesk::StepCounter> inner, Direction direction)
         : inner_(std::move(inner)), direction_(direction) {}
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
-                                      const vesk::SemVer& old_version,
-                                      const vesk::SemVer& new_version) const override;
+    [[nodiscard]] std::unique_ptr<vesk::StepTally> start(
+        const vesk::SemVer& old_version, const vesk::SemVer& new_version) const override;
 
   private:
     std::unique_ptr<const vesk::StepCounter> inner_;
     Direction direction_;
 };
 
-// Counts the distinct changelog releases between the versions without the floor of one, so
-// a changelog that lacks the new version yields 0.
+// Counts the changelog releases between the versions without the floor of one, so a
+// changelog that lacks the new version yields 0.
 class UnflooredStepCounter final : public vesk::StepCounter {
   public:
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
-                                      const vesk::SemVer& old_version,
-                                      const vesk::SemVer& new_version) const override;
+    [[nodiscard]] std::unique_ptr<vesk::StepTally> start(
+        const vesk::SemVer& old_version, const vesk::SemVer& new_version) const override;
 };
 
 // The real count, while the unfloored one is kept in the run's memory for a renderer.
@@ -50,9 +47,8 @@ class UnflooredRememberingStepCounter final : public vesk::StepCounter {
     UnflooredRememberingStepCounter(std::unique_ptr<const vesk::StepCounter> inner,
                                     std::shared_ptr<RunMemory> memory)
         : inner_(std::move(inner)), memory_(std::move(memory)) {}
-    [[nodiscard]] std::uint64_t count(std::span<const vesk::ChangelogEntry> entries,
-                                      const vesk::SemVer& old_version,
-                                      const vesk::SemVer& new_version) const override;
+    [[nodiscard]] std::unique_ptr<vesk::StepTally> start(
+        const vesk::SemVer& old_version, const vesk::SemVer& new_version) const override;
 
   private:
     std::unique_ptr<const vesk::StepCounter> inner_;

@@ -31,7 +31,8 @@ vesk::SemVer current_version_of_process() {
     // The real command has noted an unusable override already; this second look stays quiet.
     std::ostream discard(nullptr);
     vesk::Diagnostics quiet(discard, "");
-    return vesk::current_version(vesk::ProcessEnvironment{}, quiet);
+    return vesk::current_version(vesk::ProcessEnvironment{}, quiet)
+        .value_or(vesk::builtin_version());
 }
 
 vesk::Places places_of_process() { return vesk::resolve_places(vesk::ProcessEnvironment{}); }

@@ -59,13 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "## [v1.2.3] - 2026-01-01", "## [1.2] - 2026-01-01", "## [1.2.3] 2026-01-01",
                       "## [1.2.3] - 26-01-01", "## [1.2.3] - 2026-1-01", "## [1.2.3] - 2026-13-01",
                       "## [1.2.3] - 2026-02-30", "## [1.2.3] - 2025-02-29",
-                      "## [1.2.3] - 2026-01-01 [YANKED]", "## [1.2.3] - 2026-01-0x",
-                      "- Entry for [1.2.3] - 2026-01-01", "## [1.2.3 - 2026-01-01"),
+                      "## [1.2.3] - 2026-01-01[YANKED]", "## [1.2.3] - 2026-01-012",
+                      "## [1.2.3] - 2026-01-0x", "- Entry for [1.2.3] - 2026-01-01",
+                      "## [1.2.3 - 2026-01-01", "x\xEF\xBB\xBF## [1.2.3] - 2026-01-01",
+                      "\n\xEF\xBB\xBF## [1.2.3] - 2026-01-01"),
     [](const auto& row) { return vc_testkit::case_name(row.index, row.param); });
 
-TEST(ParseChangelog, AcceptsTrailingBlanksPrereleasesAndLeapDays) {
-    EXPECT_EQ(headings("## [1.2.3] - 2026-01-01  \t\n## [2.0.0-rc.1+b7] - 2024-02-29\n"),
-              (std::vector<Heading>{{"1.2.3", "2026-01-01"}, {"2.0.0-rc.1+b7", "2024-02-29"}}));
+TEST(ParseChangelog, AcceptsTrailingBlanksTrailingTextPrereleasesAndLeapDays) {
+    EXPECT_EQ(headings("## [1.2.3] - 2026-01-01  \t\n## [2.0.0-rc.1+b7] - 2024-02-29\n"
+                       "## [1.2.2] - 2025-12-31 [YANKED]\r\n## [1.2.1] - 2025-12-30\tsee #12\n"),
+              (std::vector<Heading>{{"1.2.3", "2026-01-01"},
+                                    {"2.0.0-rc.1+b7", "2024-02-29"},
+                                    {"1.2.2", "2025-12-31"},
+                                    {"1.2.1", "2025-12-30"}}));
+}
+
+TEST(ParseChangelog, IgnoresAByteOrderMarkBeforeTheFirstHeading) {
+    EXPECT_EQ(headings("\xEF\xBB\xBF## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15\n"),
+              (std::vector<Heading>{{"1.10.10", "2026-05-16"}, {"1.10.9", "2026-05-15"}}));
 }
 
 TEST(ReleaseDate, TakesTheFirstHeadingOfAVersionListedTwice) {
@@ -80,13 +91,81 @@ TEST(ReleaseDate, MatchesByPrecedenceAndIsAbsentForUnlistedVersions) {
     EXPECT_EQ(release_date(entries, *SemVer::parse("1.10.10-rc.1")), std::nullopt);
 }
 
-TEST(LoadChangelog, ReadsTheFileAndFailsForMissingOrOversizedOnes) {
+std::vector<Heading> scanned(const std::filesystem::path& file, bool& whole) {
+    std::vector<Heading> found;
+    whole = scan_changelog(file, [&found](const ChangelogEntry& entry) {
+        found.emplace_back(entry.version.text(), entry.date);
+    });
+    return found;
+}
+
+// Texts whose headings the file scan must find exactly as parse_changelog finds them in
+// the whole text, whatever buffer boundaries fall inside their lines.
+struct ScanCase {
+    std::string name;
+    std::string text;
+    std::size_t headings;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.name; }
+
+class ScanChangelog : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanChangelog, FindsWhatTheWholeTextHolds) {
     const testing::TempDir dir;
-    testing::write_file(dir.path() / "CHANGELOG.md", testing::kSixEntryChangelog);
-    EXPECT_EQ(load_changelog(dir.path() / "CHANGELOG.md").size(), 6U);
-    EXPECT_THROW((void)load_changelog(dir.path() / "missing.md"), std::system_error);
-    testing::write_file(dir.path() / "huge.md", std::string(kMaxChangelogBytes + 1, '\n'));
-    EXPECT_THROW((void)load_changelog(dir.path() / "huge.md"), std::runtime_error);
+    testing::write_file(dir.path() / "CHANGELOG.md", GetParam().text);
+    bool whole = false;
+    const auto found = scanned(dir.path() / "CHANGELOG.md", whole);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(found.size(), GetParam().headings);
+    EXPECT_EQ(found, headings(GetParam().text));
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+const std::string kTop = "\xEF\xBB\xBF# Changelog\n\n## [1.10.10] - 2026-05-16\n";
+const std::string kBottom = "## [1.10.9] - 2026-05-15 [YANKED]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanChangelog,
+    ::testing::Values(
+        ScanCase{"six entries", std::string(testing::kSixEntryChangelog), 6},
+        ScanCase{"larger than 4 MiB, headings at top and bottom",
+                 kTop + repeated("- an old entry of many\n", 5 * 1024 * 1024 / 23) + kBottom, 2},
+        ScanCase{"headings across every 64 KiB boundary",
+                 repeated("## [1.2.3] - 2026-01-01 x\n", 64 * 1024 / 26 * 3), 64 * 1024 / 26 * 3},
+        ScanCase{"a line longer than a heading may be, then a heading",
+                 "## [1.0.0] - 2026-01-01 " + std::string(kMaxHeadingLineBytes, 'x') +
+                     "\n## [1.0.1] - 2026-01-02",
+                 1},
+        ScanCase{
+            "a long first line does not hide a later mark",
+            std::string(kMaxHeadingLineBytes + 1, 'x') + "\n\xEF\xBB\xBF## [1.0.1] - 2026-01-02\n",
+            0}),
+    [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
+
+TEST(ScanChangelog, StopsAtItsBoundAndKeepsWhatItFoundBefore) {
+    const testing::TempDir dir;
+    testing::write_file(dir.path() / "CHANGELOG.md",
+                        kTop + std::string(kMaxChangelogBytes, '\n') + kBottom);
+    bool whole = true;
+    EXPECT_EQ(scanned(dir.path() / "CHANGELOG.md", whole),
+              (std::vector<Heading>{{"1.10.10", "2026-05-16"}}));
+    EXPECT_FALSE(whole);
+}
+
+TEST(ScanChangelog, FailsForMissingFilesAndDirectories) {
+    const testing::TempDir dir;
+    bool whole = false;
+    EXPECT_THROW((void)scanned(dir.path() / "missing.md", whole), std::system_error);
+    EXPECT_THROW((void)scanned(dir.path(), whole), std::runtime_error);
 }
 
 }  // namespace

@@ -76,11 +76,50 @@ TEST_F(VeskExecutableTest, PrintsItsVersion) {
     EXPECT_EQ(result.out, "vesk " VESK_EXPECTED_VERSION "\n");
 }
 
-TEST_F(VeskExecutableTest, RefusesAnUnknownCommandWithUsage) {
-    const auto result = testing::run_tool({"hook-busy"}, {});
+TEST_F(VeskExecutableTest, RefusesAnUnknownCommandNamingIt) {
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"hook-busy"}, {"--verbose", "hook-busy", "x"}}) {
+        const auto result = testing::run_tool(line, {});
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("unknown command 'hook-busy'"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(VeskExecutableTest, RefusesAMissingCommandWithUsage) {
+    const auto result = testing::run_tool({}, {});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_NE(result.err.find("Usage"), std::string::npos) << result.err;
 }
+
+// Command lines a host may get wrong: the hook still runs, exits 0 and prints nothing.
+class HookCommandLine : public VeskExecutableTest,
+                        public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(HookCommandLine, RunsTheHookNotingWhatItIgnored) {
+    lay_out_mismatch();
+    const auto result =
+        testing::run_tool(GetParam(), hook_environment(), std::string(kSessionInput));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(all_lines_prefixed(result.err, "vesk hook-idle: "));
+    for (const auto& argument : GetParam()) {
+        if (argument != "hook-idle") {
+            EXPECT_NE(result.err.find("ignoring argument '" + argument + "'"), std::string::npos)
+                << result.err;
+        }
+    }
+    EXPECT_EQ(version_change_bodies().size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HookCommandLine,
+                         ::testing::Values(std::vector<std::string>{"hook-idle", "extra"},
+                                           std::vector<std::string>{"hook-idle", "--unknown", "-x"},
+                                           std::vector<std::string>{"hook-idle", "--help"},
+                                           std::vector<std::string>{"--verbose", "hook-idle"}),
+                         [](const auto& param_info) {
+                             return "Case" + std::to_string(param_info.index);
+                         });
 
 TEST_F(VeskExecutableTest, HookQueuesTheNoticeAndPrintsNothing) {
     lay_out_mismatch();

@@ -146,9 +146,46 @@ INSTANTIATE_TEST_SUITE_P(Table, MalformedSentinel,
                          ::testing::Values("{\"version\":\"$(echo pwned)\"}",
                                            "not-json-at-all-just-garbage", "",
                                            R"({"version":"1.10"})", R"({"version":[]})", "[]",
-                                           std::string(kMaxSentinelBytes + 1, ' ')),
+                                           std::string(kMaxSentinelBytes + 1, ' '),
+                                           R"({"version":"1.10.9","pad":")" +
+                                               std::string(kMaxSentinelBytes, 'x') + "\"}"),
                          [](const auto& row) {
                              return vc_testkit::case_name(row.index, row.param);
+                         });
+
+// A version object padded with blanks far past the sentinel's bound is read as one.
+struct PaddedCase {
+    std::string version;
+    HookOutcome outcome;
+};
+
+void PrintTo(const PaddedCase& c, std::ostream* out) { *out << c.version; }
+
+class PaddedSentinel : public HookIdleTest, public ::testing::WithParamInterface<PaddedCase> {};
+
+TEST_P(PaddedSentinel, IsReadAsTheVersionItNames) {
+    make_perch();
+    write_changelog();
+    const std::string padded =
+        R"({"version":")" + GetParam().version + "\"" + std::string(70000, ' ') + "}";
+    write_sentinel(padded);
+    EXPECT_EQ(run(kSessionInput), GetParam().outcome) << notes();
+    if (GetParam().outcome == HookOutcome::unchanged) {
+        EXPECT_EQ(sentinel_text(), padded);
+        EXPECT_FALSE(std::filesystem::exists(spool()));
+    } else {
+        EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+        const auto rows = testing::read_spool_rows(spool());
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_NE(rows[0].body.find("<old>" + GetParam().version + "</old>"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PaddedSentinel,
+                         ::testing::Values(PaddedCase{"1.10.10", HookOutcome::unchanged},
+                                           PaddedCase{"1.10.8", HookOutcome::emitted}),
+                         [](const auto& row) {
+                             return vc_testkit::case_name(row.index, row.param.version);
                          });
 
 struct GuardCase {
@@ -272,14 +309,33 @@ TEST_F(HookIdleTest, FallsBackToHomeAndToTheProductHomeForTheChangelog) {
               R"({"version":"1.10.10"})");
 }
 
-TEST_F(HookIdleTest, AnInvalidOverrideFallsBackToTheBuiltInVersion) {
+// An override that names no version: the turn is skipped, nothing is queued or recorded.
+class UnusableOverride : public HookIdleTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnusableOverride, SkipsTheTurnWithANote) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    Variables environment = standard_environment();
+    environment["KVR_OVERRIDE_PKG_VERSION"] = GetParam();
+    use_environment(std::move(environment));
+    EXPECT_EQ(run(kSessionInput), HookOutcome::skipped);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+    EXPECT_NE(notes().find("KVR_OVERRIDE_PKG_VERSION '" + GetParam() + "'"), std::string::npos)
+        << notes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnusableOverride,
+                         ::testing::Values("1.10", "garbage", "v1.10.10", "", " 1.10.10"));
+
+TEST_F(HookIdleTest, WithoutAnOverrideTheBuiltInVersionIsCurrent) {
     make_perch();
     Variables environment = standard_environment();
-    environment["KVR_OVERRIDE_PKG_VERSION"] = "1.10";
+    environment.erase("KVR_OVERRIDE_PKG_VERSION");
     use_environment(std::move(environment));
     EXPECT_EQ(run(kSessionInput), HookOutcome::first_install);
     EXPECT_EQ(sentinel_text(), R"({"version":")" VESK_EXPECTED_VERSION R"("})");
-    EXPECT_NE(notes().find("KVR_OVERRIDE_PKG_VERSION '1.10'"), std::string::npos) << notes();
 }
 
 class EchoCommuneStepTest : public HookIdleTest {

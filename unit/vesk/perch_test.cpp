@@ -1,17 +1,31 @@
 #include "vesk/perch.hpp"
 
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
+#include "vesk/perch_index.hpp"
 
 namespace vesk {
 namespace {
 
 class DirectoryPerchResolverTest : public ::testing::Test {
   protected:
+    // A perch record with the process and start time given.
+    void write_record(std::string_view id, std::string_view session_id, long long pid,
+                      std::string_view started = "2026-05-17 00:00:00 PDT") const {
+        testing::write_file(veskery_ / id / "ready", "");
+        testing::write_file(veskery_ / id / "info.json",
+                            R"({"vesk_id":")" + std::string(id) + R"(","started":")" +
+                                std::string(started) + R"(","pid":)" + std::to_string(pid) +
+                                R"(,"mode":"listen","session_id":")" + std::string(session_id) +
+                                R"("})");
+    }
     std::optional<Perch> resolve(std::string_view session_id) {
         return DirectoryPerchResolver{}.resolve(veskery_, session_id, diagnostics_);
     }
@@ -19,6 +33,7 @@ class DirectoryPerchResolverTest : public ::testing::Test {
 
     testing::TempDir root_;
     std::filesystem::path veskery_ = root_.path() / "veskery";
+    PerchIndex index_{root_.path() / ".vesk-perch-index"};
     std::ostringstream notes_;
     Diagnostics diagnostics_{notes_, "test: "};
 };
@@ -83,6 +98,114 @@ TEST_F(DirectoryPerchResolverTest, TakesTheFirstByNameWhenSeveralNameTheSession)
     EXPECT_NE(notes().find("'perch-b'"), std::string::npos) << notes();
     EXPECT_NE(notes().find("'perch-c'"), std::string::npos) << notes();
 }
+
+// Pids run below pid_max, so this one names no process.
+long long dead_pid() {
+    std::ifstream pid_max("/proc/sys/kernel/pid_max");
+    long long limit = 0;
+    return pid_max >> limit ? limit : 4194304;
+}
+
+const long long kLivePid = ::getpid();
+
+struct TwinCase {
+    std::string name;
+    long long pid_a;
+    std::string started_a;
+    long long pid_b;
+    std::string started_b;
+    std::string winner;
+    std::string reason;
+};
+
+void PrintTo(const TwinCase& c, std::ostream* out) { *out << c.name; }
+
+class TwoPerchesOneSession : public DirectoryPerchResolverTest,
+                             public ::testing::WithParamInterface<TwinCase> {};
+
+TEST_P(TwoPerchesOneSession, TheLiveOneWinsThenTheNewestThenTheFirstByName) {
+    const auto& c = GetParam();
+    write_record("perch-a", "test-session", c.pid_a, c.started_a);
+    write_record("perch-b", "test-session", c.pid_b, c.started_b);
+    const auto perch = resolve("test-session");
+    ASSERT_TRUE(perch);
+    EXPECT_EQ(perch->id, c.winner);
+    const std::string loser = c.winner == "perch-a" ? "perch-b" : "perch-a";
+    EXPECT_NE(notes().find("perch '" + loser + "' also names session 'test-session'; using '" +
+                           c.winner + "', " + c.reason),
+              std::string::npos)
+        << notes();
+}
+
+constexpr std::string_view kOld = "2026-05-17 00:00:00 PDT";
+constexpr std::string_view kNew = "2026-05-18 09:30:00 PDT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TwoPerchesOneSession,
+    ::testing::Values(TwinCase{"stale first by name, live second, older", dead_pid(),
+                               std::string(kNew), kLivePid, std::string(kOld), "perch-b",
+                               "whose process is alive"},
+                      TwinCase{"both live, second started later", kLivePid, std::string(kOld),
+                               kLivePid, std::string(kNew), "perch-b", "started later"},
+                      TwinCase{"both dead, second started later", dead_pid(), std::string(kOld),
+                               dead_pid(), std::string(kNew), "perch-b", "started later"},
+                      TwinCase{"an unreadable start time counts as oldest", kLivePid, "yesterday",
+                               kLivePid, std::string(kOld), "perch-b", "started later"},
+                      TwinCase{"all alike", kLivePid, std::string(kOld), kLivePid,
+                               std::string(kOld), "perch-a", "the first by name"}),
+    [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
+
+TEST_F(DirectoryPerchResolverTest, RemembersTheChoiceOutsideVeskeryAndTakesItFromThereNextTime) {
+    write_record("perch-a", "test-session", kLivePid);
+    ASSERT_EQ(resolve("test-session")->id, "perch-a");
+    EXPECT_EQ(index_.lookup("test-session"), "perch-a");
+    EXPECT_NE(index_.entry("test-session").parent_path(), veskery_);
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(veskery_)) {
+        entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"perch-a"});
+
+    // A second perch that the scan would prefer: the indexed one, still valid, is kept.
+    write_record("perch-0", "test-session", kLivePid, kNew);
+    const std::string before = notes();
+    EXPECT_EQ(resolve("test-session")->id, "perch-a");
+    EXPECT_EQ(notes(), before) << "an index hit must not scan";
+}
+
+// What the index may say that the resolver must not believe.
+struct StaleCase {
+    std::string name;
+    std::string indexed;  // the perch id written into the index
+    std::string perch_x_session;
+    long long perch_x_pid;
+};
+
+void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
+
+class StaleIndexEntry : public DirectoryPerchResolverTest,
+                        public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleIndexEntry, FallsBackToTheScanAndRecordsItsAnswer) {
+    const auto& c = GetParam();
+    write_record("perch-x", c.perch_x_session, c.perch_x_pid);
+    write_record("perch-z", "test-session", kLivePid);
+    ASSERT_TRUE(index_.remember("test-session", c.indexed));
+    const auto perch = resolve("test-session");
+    ASSERT_TRUE(perch);
+    EXPECT_EQ(perch->id, "perch-z");
+    EXPECT_EQ(index_.lookup("test-session"), "perch-z");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StaleIndexEntry,
+    ::testing::Values(
+        StaleCase{"the perch is gone", "perch-gone", "other-session", kLivePid},
+        StaleCase{"the perch now names another session", "perch-x", "other-session", kLivePid},
+        StaleCase{"the perch's process is dead", "perch-x", "test-session", dead_pid()},
+        StaleCase{"not a plain name", "../veskery/perch-z", "other-session", kLivePid},
+        StaleCase{"empty", "", "other-session", kLivePid}),
+    [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
 
 }  // namespace
 }  // namespace vesk

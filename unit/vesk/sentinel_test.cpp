@@ -82,14 +82,43 @@ TEST_F(FileSentinelStoreTest, ReportsAMissingFileAsAbsent) {
     EXPECT_TRUE(std::holds_alternative<SentinelAbsent>(store_.read(sentinel())));
 }
 
-TEST_F(FileSentinelStoreTest, ReportsADirectoryOrAnOversizedFileAsUnusable) {
+TEST_F(FileSentinelStoreTest, ReportsADirectoryAsUnusable) {
     std::filesystem::create_directory(sentinel());
     EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(store_.read(sentinel())));
-    std::filesystem::remove(sentinel());
-    testing::write_file(sentinel(),
-                        std::string(kMaxSentinelBytes, ' ') + R"({"version":"1.10.9"})");
-    EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(store_.read(sentinel())));
 }
+
+const std::string kPadding(70000, ' ');
+
+// Files far larger than the bound, which only their padding makes so.
+class PaddedSentinelFile : public FileSentinelStoreTest,
+                           public ::testing::WithParamInterface<SentinelCase> {};
+
+TEST_P(PaddedSentinelFile, CountsOnlyWhatIsNotPadding) {
+    const auto& [contents, recorded] = GetParam();
+    testing::write_file(sentinel(), contents);
+    const SentinelReading reading = store_.read(sentinel());
+    if (recorded) {
+        const auto* version = std::get_if<SentinelRecorded>(&reading);
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->version.text(), *recorded);
+        EXPECT_FALSE(version->generation.empty());
+    } else {
+        EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(reading));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PaddedSentinelFile,
+    ::testing::Values(
+        SentinelCase{R"({"version":"1.10.10")" + kPadding + "}", "1.10.10"},
+        SentinelCase{kPadding + R"({"version":"1.10.9"})" + kPadding, "1.10.9"},
+        SentinelCase{"{\n\t\"version\"\r\n:" + kPadding + "\"1.10.9\"\n}\n", "1.10.9"},
+        // blanks inside a string are its text, not padding
+        SentinelCase{R"({"version":"1.10.9","note":")" + kPadding + "\"}", std::nullopt},
+        // squeezing keeps tokens apart: two numbers stay two, not 12
+        SentinelCase{R"({"version":"1.10.9","n":1)" + kPadding + "2}", std::nullopt},
+        SentinelCase{R"({"version":"1.10.9","q":"a\")" + kPadding + "\"}", std::nullopt},
+        SentinelCase{kPadding, std::nullopt}));
 
 TEST_F(FileSentinelStoreTest, ReplacesLongerContentsCompletelyAndLeavesNoTemporaryFile) {
     testing::write_file(sentinel(), std::string(1000, 'x'));

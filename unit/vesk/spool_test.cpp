@@ -96,13 +96,66 @@ TEST_F(SqliteSpoolTest, KeepsRowsOfOtherSendersAndNumbersAfterThem) {
     EXPECT_GT(rows[2].id, rows[1].id);
 }
 
-TEST_F(SqliteSpoolTest, FailsOnAForeignTableWithoutTouchingIt) {
-    testing::execute_sql(spool(),
-                         "CREATE TABLE messages (id INTEGER PRIMARY KEY, from_id TEXT, body TEXT);"
-                         "INSERT INTO messages (from_id, body) VALUES ('peer', 'kept');");
-    EXPECT_THROW(enqueue("1.10.9->1.10.10", "notice"), SqliteError);
+// A spool laid out by an older tool or another program, before the first enqueue.
+struct SchemaCase {
+    std::string name;
+    std::string setup_sql;
+    long long version_after;
+};
+
+void PrintTo(const SchemaCase& c, std::ostream* out) { *out << c.name; }
+
+class SpoolSchema : public SqliteSpoolTest, public ::testing::WithParamInterface<SchemaCase> {};
+
+TEST_P(SpoolSchema, IsBroughtUpToDateAndKeepsItsRows) {
+    testing::execute_sql(spool(), GetParam().setup_sql);
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "notice"), EnqueueResult::queued);
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "again"), EnqueueResult::already_queued);
     EXPECT_EQ(testing::query_column(spool(), "SELECT from_id || ':' || body FROM messages"),
-              std::vector<std::string>{"peer:kept"});
+              (std::vector<std::string>{"peer:kept", "version-change:notice"}));
+    EXPECT_EQ(testing::query_column(spool(), "PRAGMA user_version"),
+              std::vector<std::string>{std::to_string(GetParam().version_after)});
+    // The duplicate check is served by the index, whatever the table holds.
+    SqliteDatabase database(spool(), std::chrono::milliseconds{0});
+    SqliteStatement explain = database.prepare(
+        "EXPLAIN QUERY PLAN SELECT id FROM messages WHERE from_id = 'version-change' AND "
+        "transition = 'x' LIMIT 1");
+    std::string plan;
+    while (explain.step()) {
+        plan += explain.column_text(3) + ";";
+    }
+    EXPECT_EQ(plan,
+              "SEARCH messages USING COVERING INDEX messages_by_transition (from_id=? AND "
+              "transition=?);");
+}
+
+const std::string kThreeColumns =
+    "CREATE TABLE messages (id INTEGER PRIMARY KEY, from_id TEXT, body TEXT);"
+    "INSERT INTO messages (from_id, body) VALUES ('peer', 'kept');";
+const std::string kFullTableNoIndex =
+    "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL,"
+    " to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL);"
+    "INSERT INTO messages (from_id, body, created_at) VALUES ('peer', 'kept', 'x');";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpoolSchema,
+    ::testing::Values(
+        SchemaCase{"three columns of another program", kThreeColumns, kSpoolSchemaVersion},
+        SchemaCase{"the tool's table before the index", kFullTableNoIndex, kSpoolSchemaVersion},
+        SchemaCase{"current version, but a column was dropped since",
+                   kThreeColumns + "PRAGMA user_version = 1;", kSpoolSchemaVersion},
+        SchemaCase{"a newer tool's version", kThreeColumns + "PRAGMA user_version = 7;", 7}),
+    [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
+
+TEST_F(SqliteSpoolTest, ANewSpoolCarriesTheIndexAndTheSchemaVersion) {
+    EXPECT_EQ(enqueue("1.10.9->1.10.10", "first"), EnqueueResult::queued);
+    EXPECT_EQ(testing::query_column(spool(), "PRAGMA user_version"),
+              std::vector<std::string>{std::to_string(kSpoolSchemaVersion)});
+    EXPECT_EQ(
+        testing::query_column(spool(),
+                              "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                              "'messages' AND sql IS NOT NULL"),
+        std::vector<std::string>{"messages_by_transition"});
 }
 
 TEST_F(SqliteSpoolTest, FailsOnAFileThatIsNoDatabaseAndLeavesItAlone) {

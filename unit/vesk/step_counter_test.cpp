@@ -53,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{std::string(testing::kSingleEntryChangelog), "1.10.9", "1.10.10", 1},
         StepCase{"", "1.10.9", "1.10.10", 1}, StepCase{kSix, "1.10.10", "1.10.11", 1},
         // a release listed twice, or again with build metadata, is one step
-        StepCase{kDuplicated, "1.10.8", "1.10.10", 2}),
+        StepCase{kDuplicated, "1.10.8", "1.10.10", 2},
+        // a byte-order mark does not hide the first release, trailing text does not drop one
+        StepCase{"\xEF\xBB\xBF## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15 [YANKED]\n",
+                 "1.10.8", "1.10.10", 2}),
     [](const auto& row) {
         return vc_testkit::case_name(row.index,
                                      row.param.old_version + " to " + row.param.new_version);

@@ -56,6 +56,14 @@ class TemporaryFile {
     }
 
     void write_all(std::string_view contents) {
+        write_unflushed(contents);
+        if (::fsync(fd_.get()) != 0) {
+            throw_errno("cannot flush " + path_.string());
+        }
+        fd_.close();
+    }
+
+    void write_unflushed(std::string_view contents) {
         while (!contents.empty()) {
             const ssize_t written = ::write(fd_.get(), contents.data(), contents.size());
             if (written < 0) {
@@ -66,11 +74,9 @@ class TemporaryFile {
             }
             contents.remove_prefix(static_cast<std::size_t>(written));
         }
-        if (::fsync(fd_.get()) != 0) {
-            throw_errno("cannot flush " + path_.string());
-        }
-        fd_.close();
     }
+
+    void close() { fd_.close(); }
 
     void rename_to(const std::filesystem::path& target) {
         if (::rename(path_.c_str(), target.c_str()) != 0) {
@@ -116,6 +122,21 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     TemporaryFile temporary(path);
     temporary.write_all(contents);
     temporary.rename_to(path);
+    flush_directory_of(path);
+}
+
+void replace_file_unflushed(const std::filesystem::path& path, std::string_view contents) {
+    TemporaryFile temporary(path);
+    temporary.write_unflushed(contents);
+    temporary.close();
+    temporary.rename_to(path);
+}
+
+void flush_file_and_name(const std::filesystem::path& path) {
+    const FileDescriptor file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
+    if (::fsync(file.get()) != 0) {
+        throw_errno("cannot flush " + path.string());
+    }
     flush_directory_of(path);
 }
 

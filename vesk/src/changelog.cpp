@@ -1,9 +1,15 @@
 #include "vesk/changelog.hpp"
 
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 
-#include "vesk/bounded_read.hpp"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
@@ -35,9 +41,86 @@ std::string_view trim_line_end(std::string_view line) {
     return last == std::string_view::npos ? std::string_view{} : line.substr(0, last + 1);
 }
 
+// Splits bytes, fed in pieces of any size, into lines and hands each release heading on.
+// Holds at most one line of kMaxHeadingLineBytes.
+class HeadingScanner {
+  public:
+    explicit HeadingScanner(const std::function<void(const ChangelogEntry&)>& on_release)
+        : on_release_(on_release) {}
+
+    void feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const auto line_end = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, line_end);
+            if (line_end == std::string_view::npos) {
+                hold(piece);
+                return;
+            }
+            if (partial_.empty() && !overlong_) {
+                line(piece);
+            } else {
+                hold(piece);
+                end_held_line();
+            }
+            bytes.remove_prefix(line_end + 1);
+        }
+    }
+
+    void finish() {
+        if (!partial_.empty() || overlong_) {
+            end_held_line();
+        }
+    }
+
+  private:
+    void hold(std::string_view piece) {
+        if (overlong_) {
+            return;
+        }
+        if (partial_.size() + piece.size() > kMaxHeadingLineBytes) {
+            overlong_ = true;
+            partial_.clear();
+            return;
+        }
+        partial_ += piece;
+    }
+
+    void end_held_line() {
+        if (overlong_) {
+            first_line_ = false;
+        } else {
+            line(partial_);
+        }
+        partial_.clear();
+        overlong_ = false;
+    }
+
+    void line(std::string_view text) {
+        constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+        if (first_line_ && text.starts_with(byte_order_mark)) {
+            text.remove_prefix(byte_order_mark.size());
+        }
+        first_line_ = false;
+        if (text.size() > kMaxHeadingLineBytes) {
+            return;  // as a held line of that length would have been dropped
+        }
+        if (const auto entry = parse_release_heading(text)) {
+            on_release_(*entry);
+        }
+    }
+
+    const std::function<void(const ChangelogEntry&)>& on_release_;
+    std::string partial_;
+    bool overlong_ = false;
+    bool first_line_ = true;
+};
+
+}  // namespace
+
 std::optional<ChangelogEntry> parse_release_heading(std::string_view line) {
     constexpr std::string_view opening = "## [";
     constexpr std::string_view separator = " - ";
+    constexpr std::size_t date_size = 10;
     line = trim_line_end(line);
     if (!line.starts_with(opening)) {
         return std::nullopt;
@@ -53,23 +136,21 @@ std::optional<ChangelogEntry> parse_release_heading(std::string_view line) {
         return std::nullopt;
     }
     line.remove_prefix(separator.size());
-    if (!is_calendar_date(line)) {
+    const std::string_view date = line.substr(0, date_size);
+    const std::string_view rest = line.substr(date.size());
+    if (!is_calendar_date(date) || (!rest.empty() && rest[0] != ' ' && rest[0] != '\t')) {
         return std::nullopt;
     }
-    return ChangelogEntry{*std::move(version), std::string(line)};
+    return ChangelogEntry{*std::move(version), std::string(date)};
 }
-
-}  // namespace
 
 std::vector<ChangelogEntry> parse_changelog(std::string_view text) {
     std::vector<ChangelogEntry> entries;
-    while (!text.empty()) {
-        const auto line_end = text.find('\n');
-        if (auto entry = parse_release_heading(text.substr(0, line_end))) {
-            entries.push_back(*std::move(entry));
-        }
-        text.remove_prefix(line_end == std::string_view::npos ? text.size() : line_end + 1);
-    }
+    const std::function<void(const ChangelogEntry&)> collect =
+        [&entries](const ChangelogEntry& entry) { entries.push_back(entry); };
+    HeadingScanner scanner(collect);
+    scanner.feed(text);
+    scanner.finish();
     return entries;
 }
 
@@ -83,8 +164,43 @@ std::optional<std::string> release_date(std::span<const ChangelogEntry> entries,
     return std::nullopt;
 }
 
-std::vector<ChangelogEntry> load_changelog(const std::filesystem::path& changelog) {
-    return parse_changelog(read_regular_file(changelog, kMaxChangelogBytes));
+bool scan_changelog(const std::filesystem::path& changelog,
+                    const std::function<void(const ChangelogEntry&)>& on_release) {
+    // O_NONBLOCK keeps a FIFO at the path from blocking the open.
+    const FileDescriptor file = FileDescriptor::open(changelog, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        throw_errno("cannot examine " + changelog.string());
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw std::runtime_error(changelog.string() + " is not a regular file");
+    }
+    HeadingScanner scanner(on_release);
+    std::array<char, 64 * 1024> buffer;  // filled by read(2); zeroing it would cost more
+    std::size_t total = 0;
+    while (total < kMaxChangelogBytes) {
+        const std::size_t wanted = std::min(buffer.size(), kMaxChangelogBytes - total);
+        const ssize_t got = ::read(file.get(), buffer.data(), wanted);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("cannot read " + changelog.string());
+        }
+        if (got == 0) {
+            scanner.finish();
+            return true;
+        }
+        total += static_cast<std::size_t>(got);
+        scanner.feed({buffer.data(), static_cast<std::size_t>(got)});
+    }
+    // At the bound: the end of the file counts as reached when nothing follows.
+    char probe = 0;
+    if (::read(file.get(), &probe, 1) == 0) {
+        scanner.finish();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace vesk

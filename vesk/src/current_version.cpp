@@ -19,16 +19,17 @@ SemVer builtin_version() {
     return version;
 }
 
-SemVer current_version(const Environment& environment, Diagnostics& diagnostics) {
-    if (const auto override_text = non_empty_variable(environment, "KVR_OVERRIDE_PKG_VERSION")) {
-        if (auto version = SemVer::parse(*override_text)) {
-            return *std::move(version);
-        }
-        diagnostics.note("ignoring KVR_OVERRIDE_PKG_VERSION " + quote_for_note(*override_text) +
-                         ": not a valid semver version; using the built-in " +
-                         builtin_version().text());
+std::optional<SemVer> current_version(const Environment& environment, Diagnostics& diagnostics) {
+    const auto override_text = environment.get("KVR_OVERRIDE_PKG_VERSION");
+    if (!override_text) {
+        return builtin_version();
     }
-    return builtin_version();
+    if (auto version = SemVer::parse(*override_text)) {
+        return version;
+    }
+    diagnostics.note("KVR_OVERRIDE_PKG_VERSION " + quote_for_note(*override_text) +
+                     " is not a valid semver version; skipped");
+    return std::nullopt;
 }
 
 }  // namespace vesk

@@ -17,22 +17,41 @@ bool running_as_echo_commune(const Environment& environment) {
     return value && !value->empty() && *value != "0";
 }
 
+// One pass over the changelog yields the step count and both release dates.
 NoticeFacts gather_notice_facts(const Components& components, const Places& places,
                                 const SemVer& old_version, const SemVer& new_version,
                                 Diagnostics& diagnostics) {
-    std::vector<ChangelogEntry> entries;
+    auto tally = components.step_counter->start(old_version, new_version);
+    std::optional<std::string> old_date;
+    std::optional<std::string> new_date;
     try {
-        entries = load_changelog(places.changelog());
+        const bool whole = scan_changelog(places.changelog(), [&](const ChangelogEntry& release) {
+            tally->add(release.version);
+            if (!old_date && same_precedence(release.version, old_version)) {
+                old_date = release.date;
+            }
+            if (!new_date && same_precedence(release.version, new_version)) {
+                new_date = release.date;
+            }
+        });
+        if (!whole) {
+            diagnostics.note(places.changelog().string() + " is larger than " +
+                             std::to_string(kMaxChangelogBytes) +
+                             " bytes; releases listed after that are not counted");
+        }
     } catch (const std::exception& error) {
         diagnostics.note(std::string(error.what()) + "; counting one step, release dates unknown");
+        tally = components.step_counter->start(old_version, new_version);
+        old_date.reset();
+        new_date.reset();
     }
     constexpr std::string_view unknown = "unknown";
     return NoticeFacts{
         .old_version = old_version.text(),
         .new_version = new_version.text(),
-        .step_count = components.step_counter->count(entries, old_version, new_version),
-        .old_date = release_date(entries, old_version).value_or(std::string(unknown)),
-        .new_date = release_date(entries, new_version).value_or(std::string(unknown)),
+        .step_count = tally->steps(),
+        .old_date = old_date.value_or(std::string(unknown)),
+        .new_date = new_date.value_or(std::string(unknown)),
     };
 }
 
@@ -40,7 +59,11 @@ NoticeFacts gather_notice_facts(const Components& components, const Places& plac
 // the whole sequence one step for concurrent runs, so one transition yields one notice.
 HookOutcome check_version(const Components& components, const Places& places, const Perch& perch,
                           Diagnostics& diagnostics) {
-    const SemVer current = current_version(*components.environment, diagnostics);
+    const auto current_or_none = current_version(*components.environment, diagnostics);
+    if (!current_or_none) {
+        return HookOutcome::skipped;
+    }
+    const SemVer& current = *current_or_none;
     const ExclusiveFileLock lock(places.lock_file());
 
     const SentinelReading reading = components.sentinel_store->read(places.sentinel());
@@ -67,6 +90,7 @@ HookOutcome check_version(const Components& components, const Places& places, co
                       (recorded->generation.empty() ? "" : "@" + recorded->generation),
         .body = components.notice_renderer->render(facts),
     };
+    components.sentinel_store->make_durable(places.sentinel());
     const EnqueueResult result = components.spool->enqueue(perch.dir, message);
     if (result == EnqueueResult::already_queued) {
         diagnostics.note("version change " + message.transition + " is already queued for perch " +
@@ -78,7 +102,7 @@ HookOutcome check_version(const Components& components, const Places& places, co
     const HookOutcome outcome =
         result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
     try {
-        components.sentinel_store->write(places.sentinel(), current);
+        components.sentinel_store->write_after_notice(places.sentinel(), current);
     } catch (const std::exception& error) {
         diagnostics.note("notice queued, but " + current.text() +
                          " could not be recorded: " + error.what());

@@ -1,12 +1,18 @@
 #include "vesk/perch.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <system_error>
+#include <tuple>
 #include <vector>
+
+#include <signal.h>
 
 #include <nlohmann/json.hpp>
 
 #include "vesk/bounded_read.hpp"
+#include "vesk/perch_index.hpp"
 
 namespace vesk {
 namespace {
@@ -14,7 +20,29 @@ namespace {
 struct PerchRecord {
     std::string session_id;
     std::optional<std::string> mode;
+    std::optional<long long> pid;
+    std::string started;  // "YYYY-MM-DD HH:MM:SS", or empty when the record has none such
 };
+
+// `started` as the host writes it, "2026-05-17 00:00:00 PDT": the date and time compare
+// as text; the zone is left out, as the perches of one machine share it.
+std::string comparable_start(const nlohmann::json& started) {
+    constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+    if (!started.is_string()) {
+        return {};
+    }
+    const auto& text = started.get_ref<const std::string&>();
+    if (text.size() < shape.size()) {
+        return {};
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i]) {
+            return {};
+        }
+    }
+    return text.substr(0, shape.size());
+}
 
 // Throws with the reason when info.json cannot be used.
 PerchRecord read_perch_record(const std::filesystem::path& info_file) {
@@ -28,11 +56,39 @@ PerchRecord read_perch_record(const std::filesystem::path& info_file) {
     if (session == json.end() || !session->is_string()) {
         throw std::runtime_error(info_file.string() + " has no session_id string");
     }
-    PerchRecord record{session->get<std::string>(), std::nullopt};
+    PerchRecord record{session->get<std::string>(), std::nullopt, std::nullopt, {}};
     if (const auto mode = json.find("mode"); mode != json.end() && mode->is_string()) {
         record.mode = mode->get<std::string>();
     }
+    if (const auto pid = json.find("pid"); pid != json.end() && pid->is_number_integer()) {
+        record.pid = pid->get<long long>();
+    }
+    if (const auto started = json.find("started"); started != json.end()) {
+        record.started = comparable_start(*started);
+    }
     return record;
+}
+
+// A record without a usable pid cannot be judged dead, so it counts as alive.
+bool process_alive(const PerchRecord& record) {
+    if (!record.pid) {
+        return true;
+    }
+    if (*record.pid <= 0 || *record.pid > std::numeric_limits<pid_t>::max()) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(*record.pid), 0) == 0 || errno == EPERM;
+}
+
+struct Candidate {
+    Perch perch;
+    bool alive = false;
+    std::string started;
+};
+
+// Alive before dead, then the newest start; the scan's name order breaks ties.
+bool better(const Candidate& left, const Candidate& right) {
+    return std::tie(left.alive, left.started) > std::tie(right.alive, right.started);
 }
 
 std::vector<std::string> sorted_entry_names(const std::filesystem::path& veskery,
@@ -50,12 +106,9 @@ std::vector<std::string> sorted_entry_names(const std::filesystem::path& veskery
     return names;
 }
 
-}  // namespace
-
-std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path& veskery,
-                                                     std::string_view session_id,
-                                                     Diagnostics& diagnostics) const {
-    std::optional<Perch> chosen;
+std::optional<Perch> scan(const std::filesystem::path& veskery, std::string_view session_id,
+                          Diagnostics& diagnostics) {
+    std::vector<Candidate> candidates;
     for (const auto& name : sorted_entry_names(veskery, diagnostics)) {
         const auto dir = veskery / name;
         std::error_code error;
@@ -72,17 +125,51 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
             diagnostics.note("skipping perch " + quote_for_note(name) + ": " + failure.what());
             continue;
         }
-        if (record.session_id != session_id) {
-            continue;
+        if (record.session_id == session_id) {
+            const bool alive = process_alive(record);
+            candidates.push_back(
+                Candidate{Perch{name, dir, std::move(record.mode)}, alive, record.started});
         }
-        if (chosen) {
-            diagnostics.note("perch " + quote_for_note(name) + " also names session " +
-                             quote_for_note(session_id) + "; using " + quote_for_note(chosen->id));
-            continue;
-        }
-        chosen = Perch{name, dir, std::move(record.mode)};
     }
-    return chosen;
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    const auto chosen = std::min_element(candidates.begin(), candidates.end(), better);
+    for (const auto& other : candidates) {
+        if (&other != &*chosen) {
+            diagnostics.note("perch " + quote_for_note(other.perch.id) + " also names session " +
+                             quote_for_note(session_id) + "; using " +
+                             quote_for_note(chosen->perch.id) +
+                             (chosen->alive && !other.alive     ? ", whose process is alive"
+                              : chosen->started > other.started ? ", started later"
+                                                                : ", the first by name"));
+        }
+    }
+    return std::move(chosen->perch);
+}
+
+}  // namespace
+
+std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path& veskery,
+                                                     std::string_view session_id,
+                                                     Diagnostics& diagnostics) const {
+    const PerchIndex index(veskery.parent_path() / ".vesk-perch-index");
+    if (const auto id = index.lookup(session_id)) {
+        try {
+            const auto dir = veskery / *id;
+            PerchRecord record = read_perch_record(dir / "info.json");
+            if (record.session_id == session_id && process_alive(record)) {
+                return Perch{*id, dir, std::move(record.mode)};
+            }
+        } catch (const std::exception&) {
+            // The indexed perch is gone or broken: the scan finds the right one.
+        }
+    }
+    auto perch = scan(veskery, session_id, diagnostics);
+    if (perch) {
+        index.remember(session_id, perch->id);
+    }
+    return perch;
 }
 
 }  // namespace vesk

@@ -1,6 +1,8 @@
 #include "vesk/spool.hpp"
 
+#include <array>
 #include <cerrno>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -10,12 +12,46 @@
 namespace vesk {
 namespace {
 
+// Served by kCreateTransitionIndex: a lookup, never a scan of the table.
 constexpr std::string_view kFindTransition =
     "SELECT id FROM messages WHERE from_id = ?1 AND transition = ?2 LIMIT 1";
 
 constexpr std::string_view kInsertMessage =
     "INSERT INTO messages (from_id, to_id, transition, body, created_at) "
     "VALUES (?1, ?2, ?3, ?4, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))";
+
+// The columns the tool writes, as a table of an older tool or another program may lack
+// them. Added without NOT NULL, which SQLite refuses for a column added to a filled table.
+constexpr std::array<std::string_view, 5> kWrittenColumns{"from_id", "to_id", "transition", "body",
+                                                          "created_at"};
+
+long long user_version(SqliteDatabase& database) {
+    SqliteStatement pragma = database.prepare("PRAGMA user_version");
+    return pragma.step() ? pragma.column_int64(0) : 0;
+}
+
+// Brings the table to what the tool reads and writes, inside the caller's transaction:
+// created when missing, missing columns added, the index built, the version set. A
+// newer tool's version is kept, only what this one needs is added.
+void bring_schema_up_to_date(SqliteDatabase& database) {
+    database.execute(kCreateMessages);
+    std::set<std::string, std::less<>> columns;
+    {
+        SqliteStatement info = database.prepare("PRAGMA table_info(messages)");
+        while (info.step()) {
+            columns.insert(info.column_text(1));
+        }
+    }
+    for (const std::string_view column : kWrittenColumns) {
+        if (!columns.contains(column)) {
+            database.execute("ALTER TABLE messages ADD COLUMN " + std::string(column) + " TEXT");
+        }
+    }
+    database.execute(kCreateTransitionIndex);
+    if (user_version(database) < kSpoolSchemaVersion) {
+        database.execute("PRAGMA user_version = " + std::to_string(kSpoolSchemaVersion));
+    }
+}
 
 void insert_message(SqliteDatabase& database, const VersionChangeMessage& message) {
     SqliteStatement insert = database.prepare(kInsertMessage);
@@ -26,13 +62,24 @@ void insert_message(SqliteDatabase& database, const VersionChangeMessage& messag
     while (insert.step()) {}
 }
 
+EnqueueResult enqueue_once(SqliteDatabase& database, const VersionChangeMessage& message) {
+    SqliteStatement find = database.prepare(kFindTransition);
+    find.bind_text(1, kVersionChangeSender);
+    find.bind_text(2, message.transition);
+    if (find.step()) {
+        return EnqueueResult::already_queued;
+    }
+    insert_message(database, message);
+    return EnqueueResult::queued;
+}
+
 // A spool that does not exist yet is built in memory and published whole, like the
 // sentinel: two flushes to disk instead of the four a journalled first transaction needs,
 // and no reader ever sees a half-made spool. False when a spool appeared meanwhile.
 bool create_spool(const std::filesystem::path& file, const VersionChangeMessage& message) {
     SqliteDatabase database = SqliteDatabase::in_memory("new spool " + file.string());
     SqliteTransaction transaction(database);
-    database.execute(kCreateMessages);
+    bring_schema_up_to_date(database);
     insert_message(database, message);
     transaction.commit();
     remove_abandoned_temporaries_of(file);
@@ -51,18 +98,20 @@ EnqueueResult SqliteSpool::enqueue(const std::filesystem::path& perch_dir,
 
     SqliteDatabase database(file, kSpoolBusyTimeout);
     SqliteTransaction transaction(database);
-    database.execute(kCreateMessages);
-
-    SqliteStatement find = database.prepare(kFindTransition);
-    find.bind_text(1, kVersionChangeSender);
-    find.bind_text(2, message.transition);
-    if (find.step()) {
-        transaction.commit();
-        return EnqueueResult::already_queued;
+    if (user_version(database) != kSpoolSchemaVersion) {
+        bring_schema_up_to_date(database);
     }
-    insert_message(database, message);
+    EnqueueResult result = EnqueueResult::queued;
+    try {
+        result = enqueue_once(database, message);
+    } catch (const SqliteError&) {
+        // The version says the schema is current, but another program changed the table
+        // since: repair it and try once more, so no state of the spool fails every turn.
+        bring_schema_up_to_date(database);
+        result = enqueue_once(database, message);
+    }
     transaction.commit();
-    return EnqueueResult::queued;
+    return result;
 }
 
 }  // namespace vesk

@@ -66,6 +66,10 @@ std::string SqliteStatement::column_text(int index) const {
     return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)};
 }
 
+long long SqliteStatement::column_int64(int index) const {
+    return sqlite3_column_int64(statement_.get(), index);
+}
+
 void SqliteDatabase::Closer::operator()(sqlite3* database) const noexcept {
     sqlite3_close(database);
 }

@@ -1,33 +1,53 @@
 #include "vesk/step_counter.hpp"
 
 #include <algorithm>
-#include <vector>
+#include <optional>
 
 namespace vesk {
+namespace {
 
-std::uint64_t ChangelogStepCounter::count(std::span<const ChangelogEntry> entries,
-                                          const SemVer& old_version,
-                                          const SemVer& new_version) const {
-    const bool downgrade = compare_precedence(old_version, new_version) > 0;
-    const SemVer& lower = downgrade ? new_version : old_version;
-    const SemVer& upper = downgrade ? old_version : new_version;
+class RangeTally final : public StepTally {
+  public:
+    RangeTally(const SemVer& old_version, const SemVer& new_version)
+        : lower_(compare_precedence(old_version, new_version) > 0 ? new_version : old_version),
+          upper_(compare_precedence(old_version, new_version) > 0 ? old_version : new_version) {}
 
-    std::vector<const SemVer*> releases;
-    for (const auto& entry : entries) {
-        if (compare_precedence(entry.version, lower) > 0 &&
-            compare_precedence(entry.version, upper) <= 0) {
-            releases.push_back(&entry.version);
+    void add(const SemVer& release) override {
+        if (compare_precedence(release, lower_) <= 0 || compare_precedence(release, upper_) > 0) {
+            return;
         }
+        if (last_counted_ && same_precedence(release, *last_counted_)) {
+            return;
+        }
+        last_counted_ = release;
+        ++counted_;
     }
-    // A release listed twice is one step.
-    std::sort(releases.begin(), releases.end(), [](const SemVer* left, const SemVer* right) {
-        return compare_precedence(*left, *right) < 0;
-    });
-    const auto distinct_end = std::unique(
-        releases.begin(), releases.end(),
-        [](const SemVer* left, const SemVer* right) { return same_precedence(*left, *right); });
-    const auto distinct = static_cast<std::uint64_t>(distinct_end - releases.begin());
-    return std::max<std::uint64_t>(distinct, 1);
+
+    [[nodiscard]] std::uint64_t steps() const override {
+        return std::max<std::uint64_t>(counted_, 1);
+    }
+
+  private:
+    SemVer lower_;
+    SemVer upper_;
+    std::optional<SemVer> last_counted_;
+    std::uint64_t counted_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t StepCounter::count(std::span<const ChangelogEntry> entries, const SemVer& old_version,
+                                 const SemVer& new_version) const {
+    const auto tally = start(old_version, new_version);
+    for (const auto& entry : entries) {
+        tally->add(entry.version);
+    }
+    return tally->steps();
+}
+
+std::unique_ptr<StepTally> ChangelogStepCounter::start(const SemVer& old_version,
+                                                       const SemVer& new_version) const {
+    return std::make_unique<RangeTally>(old_version, new_version);
 }
 
 }  // namespace vesk

@@ -5,29 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.hpp"
+#include "cli/environment_fixture.hpp"
 
 namespace vctest {
 namespace {
 
-EnvironmentLookup fixed(std::map<std::string, std::string, std::less<>> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(name);
-        if (found == variables.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
-}
-
-std::string usage_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const UsageError& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using testing::fixed;
+using testing::usage_error;
 
 RunOptions unstable_options() {
     RunOptions options;

@@ -5,27 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_tests.hpp"
-#include "report_events.hpp"
+#include "reports/reporter_fixture.hpp"
 
 namespace vctest {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::fake_test;
-
-const TestDescriptor alpha = fake_test("alpha");
-const TestDescriptor beta = fake_test("beta");
-const TestDescriptor gamma = fake_test("gamma");
-
-TestResult result(const TestDescriptor& test, TestOutcome outcome, std::string output = {},
-                  std::string message = {}) {
-    return testing::finished_test(test, outcome, 1500ms, std::move(output), std::move(message));
-}
-
-RunTally tally(std::size_t passed, std::size_t failed, std::size_t ignored) {
-    return testing::run_tally(passed, failed, ignored, 3, 250ms);
-}
+using testing::alpha;
+using testing::beta;
+using testing::gamma;
+using testing::result;
+using testing::tally;
 
 TEST(JunitReporter, OneLineDocumentWithCasesFailuresAndOutput) {
     std::ostringstream out;

@@ -10,6 +10,15 @@ namespace vesk {
 // sees either the old file or the whole new one, also after a crash.
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents);
 
+// The same replacement without its two flushes: a reader sees the old file or the new one,
+// but after a power loss the old one may be back, or the new one empty. Only for files
+// whose loss the next run can tell and repair.
+void replace_file_unflushed(const std::filesystem::path& path, std::string_view contents);
+
+// Flushes the file at `path` and the directory entry that names it to disk, so what a
+// reader found there survives a power loss. Cheap when both are on disk already.
+void flush_file_and_name(const std::filesystem::path& path);
+
 // Creates the file at `path` holding `contents`, the same way: a reader, also after a
 // crash, finds no file or the whole one. Never replaces anything: returns false, with
 // nothing changed, when `path` already exists.

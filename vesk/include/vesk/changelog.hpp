@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,17 +19,30 @@ struct ChangelogEntry {
     std::string date;  // YYYY-MM-DD, a real calendar date
 };
 
-inline constexpr std::size_t kMaxChangelogBytes = std::size_t{4} * 1024 * 1024;
+// How much of a changelog is read at most: the work of a turn stays bounded whatever the
+// file holds, and releases are listed newest first, so the ones a notice counts come early.
+inline constexpr std::size_t kMaxChangelogBytes = std::size_t{64} * 1024 * 1024;
+// A longer line is no heading; it is skipped without being held.
+inline constexpr std::size_t kMaxHeadingLineBytes = 4096;
 
-// The release headings in file order. Lines that are not exactly a level-two heading
-// with a bracketed semver, " - " and a date (trailing blanks and CR allowed) are ignored.
+// A level-two heading with a bracketed semver, " - " and a date, then the line's end or a
+// blank and any text ("[YANKED]"); trailing blanks and a CR are allowed. Anything else
+// yields nothing.
+[[nodiscard]] std::optional<ChangelogEntry> parse_release_heading(std::string_view line);
+
+// The release headings of a whole text in file order. A UTF-8 byte-order mark before the
+// first line is ignored.
 [[nodiscard]] std::vector<ChangelogEntry> parse_changelog(std::string_view text);
 
 // Date of the first heading whose version has the same precedence as `version`.
 [[nodiscard]] std::optional<std::string> release_date(std::span<const ChangelogEntry> entries,
                                                       const SemVer& version);
 
-// Reads and parses the changelog file; throws when it cannot be read.
-[[nodiscard]] std::vector<ChangelogEntry> load_changelog(const std::filesystem::path& changelog);
+// Reads the changelog file in one pass through a fixed buffer, handing each release
+// heading to `on_release` in file order, as parse_changelog would find them. Returns
+// false when it stopped at kMaxChangelogBytes before the end. Throws when the file cannot
+// be read.
+bool scan_changelog(const std::filesystem::path& changelog,
+                    const std::function<void(const ChangelogEntry&)>& on_release);
 
 }  // namespace vesk

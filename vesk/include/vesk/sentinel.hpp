@@ -24,6 +24,9 @@ struct SentinelRecorded {
 };
 using SentinelReading = std::variant<SentinelAbsent, SentinelUnusable, SentinelRecorded>;
 
+// The most a sentinel may hold once each run of blanks between its tokens is squeezed to
+// one: padding never counts, so a version object is read as one however it is padded.
+// A file with more than that besides (long members of its own) is unusable.
 inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
 
 // Usable contents are a JSON object whose `version` member is a semver string; other
@@ -39,13 +42,33 @@ class SentinelStore {
     virtual ~SentinelStore() = default;
     [[nodiscard]] virtual SentinelReading read(const std::filesystem::path& sentinel) const = 0;
     virtual void write(const std::filesystem::path& sentinel, const SemVer& version) const = 0;
+
+    // Records `version` once its notice is queued. The spool's transition key makes the
+    // next turn idempotent whatever happens to this write, so it need not be flushed:
+    // after a power loss the sentinel as read comes back (the notice is found queued, the
+    // version recorded again) or the file is empty (unusable: recorded as a first
+    // install). Flushed unless a store knows better.
+    virtual void write_after_notice(const std::filesystem::path& sentinel,
+                                    const SemVer& version) const {
+        write(sentinel, version);
+    }
+    // Makes the sentinel as read durable before a notice is decided on it, so a power loss
+    // can only bring back a sentinel whose transition is queued already. Called under the
+    // tool's lock; nothing to do for a store whose writes are all flushed.
+    virtual void make_durable(const std::filesystem::path& sentinel) const {
+        static_cast<void>(sentinel);
+    }
 };
 
-// The sentinel as a file: read with a size bound, replaced atomically.
+// The sentinel as a file: read in one pass with the bound above, replaced atomically;
+// flushed to disk except after a notice.
 class FileSentinelStore final : public SentinelStore {
   public:
     [[nodiscard]] SentinelReading read(const std::filesystem::path& sentinel) const override;
     void write(const std::filesystem::path& sentinel, const SemVer& version) const override;
+    void write_after_notice(const std::filesystem::path& sentinel,
+                            const SemVer& version) const override;
+    void make_durable(const std::filesystem::path& sentinel) const override;
 };
 
 }  // namespace vesk

@@ -21,6 +21,14 @@ inline constexpr std::string_view kCreateMessages = R"(CREATE TABLE IF NOT EXIST
     created_at TEXT NOT NULL
 ))";
 
+// Finds a transition's row without reading the table, however many rows it holds.
+inline constexpr std::string_view kCreateTransitionIndex =
+    "CREATE INDEX IF NOT EXISTS messages_by_transition ON messages (from_id, transition)";
+
+// PRAGMA user_version of a spool whose table and index are as above. Version 0 is a spool
+// of an older tool, or of another program: its missing columns and the index are added.
+inline constexpr int kSpoolSchemaVersion = 1;
+
 struct VersionChangeMessage {
     std::string to_id;       // the perch id
     std::string transition;  // "1.10.9->1.10.10@<sentinel generation>": at most one row each
@@ -39,6 +47,8 @@ class Spool {
 // The perch's spool.db (SQLite), table `messages`, created when missing. One transaction
 // per enqueue; a transition that already has a version-change row is not queued again,
 // so a run that died before recording the new version cannot cause a second notice.
+// The schema is brought up to kSpoolSchemaVersion inside that transaction: a table that
+// lacks to_id, transition or created_at gains them, and the index is built once.
 // A missing spool is built in memory and published whole with its first row. Callers
 // hold the tool's lock, which lets creation clear what a killed earlier run left behind.
 class SqliteSpool final : public Spool {

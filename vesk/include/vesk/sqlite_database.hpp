@@ -27,6 +27,7 @@ class SqliteStatement {
     // Runs to the next row: true while a row is available, false once done.
     [[nodiscard]] bool step();
     [[nodiscard]] std::string column_text(int index) const;
+    [[nodiscard]] long long column_int64(int index) const;
 
   private:
     friend class SqliteDatabase;

@@ -1,0 +1,209 @@
+#include "accumulation_sandbox.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include "environment.hpp"
+#include "vc_process/file_descriptor.hpp"
+
+namespace vc_bench {
+namespace {
+
+constexpr std::string_view kSessionId = "bench-session";
+// Sorts after every other perch, so a scan of veskery meets it last.
+constexpr std::string_view kPerchId = "zz-bench-vesk";
+
+// The table as the tool created it before its schema carried a version and an index.
+constexpr std::string_view kMessagesTable =
+    "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL, "
+    "to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL)";
+
+void write_file(const std::filesystem::path& path, std::string_view contents) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    file.close();
+    if (!file) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+void flush_to_disk(const std::filesystem::path& path) {
+    const vc_process::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.is_open() || ::fsync(file.get()) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
+    }
+}
+
+std::string perch_record(std::string_view id, std::string_view session_id) {
+    const std::string pid = std::to_string(::getpid());
+    return R"({"vesk_id":")" + std::string(id) + R"(","started":"2026-05-17 00:00:00 PDT","pid":)" +
+           pid + R"(,"parent_pid":)" + pid + R"(,"mode":"listen","session_id":")" +
+           std::string(session_id) + R"(","state":"listener","project_history":[]})";
+}
+
+// `releases` headings, newest first: 1.10.10, then 1.9.(n-2) down to 1.9.0. Written as it
+// is made: a driver that held it whole would lend its peak memory to the tool's figure
+// (posix_spawn's child shares the driver's pages until exec, and inherits its peak).
+void write_changelog(const std::filesystem::path& path, std::size_t releases) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << "# Changelog\n\n## [1.10.10] - 2026-05-16\n\n- The newest release.\n\n";
+    for (std::size_t minor = releases - 1; minor-- > 0;) {
+        file << "## [1.9." << minor << "] - 2025-01-01\n\n- An older release.\n\n";
+    }
+    file.close();
+    if (!file) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+struct CloseDatabase {
+    void operator()(sqlite3* database) const noexcept { sqlite3_close(database); }
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using Database = std::unique_ptr<sqlite3, CloseDatabase>;
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+Database open_database(const std::filesystem::path& file, int flags) {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    Database database(raw);
+    if (opened != SQLITE_OK) {
+        throw std::runtime_error("cannot open " + file.string() + ": " + sqlite3_errstr(opened));
+    }
+    return database;
+}
+
+void execute(sqlite3* database, const std::string& sql) {
+    if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("cannot run " + sql + ": " + sqlite3_errmsg(database));
+    }
+}
+
+// One transaction and one prepared insert: a million rows take a second or two.
+void seed_spool(const std::filesystem::path& spool, std::size_t rows) {
+    const Database database = open_database(spool, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    execute(database.get(), std::string(kMessagesTable));
+    execute(database.get(), "BEGIN");
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(database.get(),
+                           "INSERT INTO messages (from_id, to_id, body, created_at) VALUES "
+                           "('peer-perch', 'zz-bench-vesk', 'a message of another sender', "
+                           "'2026-01-01T00:00:00.000Z')",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("cannot prepare the seed insert: " +
+                                 std::string(sqlite3_errmsg(database.get())));
+    }
+    const Statement insert(raw);
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_reset(insert.get()) != SQLITE_OK) {
+            throw std::runtime_error("cannot seed " + spool.string() + ": " +
+                                     sqlite3_errmsg(database.get()));
+        }
+    }
+    execute(database.get(), "COMMIT");
+}
+
+}  // namespace
+
+std::string sentinel_for(std::string_view version) {
+    return R"({"version":")" + std::string(version) + R"("})";
+}
+
+AccumulatedHome::AccumulatedHome(const Layout& layout)
+    : perch_(root_.path() / "veskery" / kPerchId) {
+    const std::filesystem::path veskery = root_.path() / "veskery";
+    for (std::size_t other = 0; other + 1 < layout.perches; ++other) {
+        const std::string id = "perch-" + std::to_string(100000 + other);
+        std::filesystem::create_directories(veskery / id);
+        write_file(veskery / id / "ready", "");
+        write_file(veskery / id / "info.json", perch_record(id, "session-" + id));
+    }
+    std::filesystem::create_directories(perch_);
+    write_file(perch_ / "ready", "");
+    write_file(perch_ / "info.json", perch_record(kPerchId, kSessionId));
+    write_changelog(root_.path() / "CHANGELOG.md", layout.releases);
+    write_file(root_.path() / "hook-input.json", R"({"session_id":"bench-session"})");
+    if (layout.spool_rows > 0) {
+        seed_spool(spool(), layout.spool_rows);
+    }
+    record(layout.recorded_version);
+    // The home has long been on disk when the hook runs: one flush of its file system
+    // rather than one per file of ten thousand perches.
+    const vc_process::FileDescriptor root(::open(root_.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!root.is_open() || ::syncfs(root.get()) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot flush " + root_.path().string());
+    }
+}
+
+Invocation AccumulatedHome::hook_idle(const std::filesystem::path& vesk,
+                                      std::vector<std::string> base_environment) const {
+    const std::string home = root_.path().string();
+    for (const std::string_view name : {"KVR_HOME", "CLAUDE_PLUGIN_ROOT", "HOME", "USERPROFILE"}) {
+        set_variable(base_environment, name, home);
+    }
+    set_variable(base_environment, "KVR_OVERRIDE_PKG_VERSION", "1.10.10");
+    return Invocation{
+        vesk, {"hook-idle"}, std::move(base_environment), root_.path() / "hook-input.json"};
+}
+
+Invocation AccumulatedHome::durable_floor(const std::filesystem::path& program,
+                                          std::vector<std::string> base_environment) const {
+    return Invocation{program,
+                      {spool().string(), (root_.path() / "last-seen-version.json").string()},
+                      std::move(base_environment)};
+}
+
+void AccumulatedHome::record(std::string_view version) const {
+    const std::filesystem::path sentinel = root_.path() / "last-seen-version.json";
+    const std::filesystem::path fresh = root_.path() / "last-seen-version.json.bench";
+    write_file(fresh, sentinel_for(version));
+    flush_to_disk(fresh);
+    std::filesystem::rename(fresh, sentinel);
+    flush_to_disk(root_.path());
+}
+
+std::string AccumulatedHome::sentinel_text() const {
+    std::ifstream file(root_.path() / "last-seen-version.json", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path AccumulatedHome::spool() const { return perch_ / "spool.db"; }
+
+bool AccumulatedHome::has_spool() const { return std::filesystem::exists(spool()); }
+
+std::string AccumulatedHome::newest_notice() const {
+    const Database database = open_database(spool(), SQLITE_OPEN_READONLY);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(database.get(),
+                           "SELECT body FROM messages WHERE from_id = 'version-change' AND "
+                           "body LIKE '<kvr-version-changelog>%' ORDER BY id DESC LIMIT 1",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("cannot read " + spool().string());
+    }
+    const Statement select(raw);
+    if (sqlite3_step(select.get()) != SQLITE_ROW) {
+        throw std::runtime_error("no notice of the tool in " + spool().string());
+    }
+    return reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+}
+
+void AccumulatedHome::require_sentinel(std::string_view version, std::string_view after) const {
+    if (sentinel_text() != sentinel_for(version)) {
+        throw std::runtime_error(std::string(after) + " left the sentinel " + sentinel_text() +
+                                 ", not version " + std::string(version));
+    }
+}
+
+}  // namespace vc_bench
