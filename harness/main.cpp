@@ -16,6 +16,9 @@ Settings of this suite:
                       writes into it a script per vesk run that reruns it
                       (sh <sandbox>/rerun-vesk-<n>.sh); the failure output
                       names both
+    VCTEST_TOOL_TIMEOUT
+                    - Seconds one vesk run may take (default 60); past it the
+                      tool's process group is killed and the test fails
     TEST_TMPDIR     - Set and not empty: the directory that holds the
                       sandboxes, instead of the system's temporary directory
     Working directory

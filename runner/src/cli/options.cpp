@@ -88,8 +88,10 @@ const std::array option_table{
                 "K/N",
                 "Run the K-th of N disjoint shares of the selected\n"
                 "tests (1 <= K <= N), for a CI job of N"},
-    // Documented in the runner's README; the help text stays as it is.
-    OptionEntry{{"test-timeout", '\0', true}, "SECONDS", {}, true},
+    OptionEntry{{"test-timeout", '\0', true},
+                "SECONDS",
+                "With --process-per-test: kill a test process still\n"
+                "running after SECONDS; its test fails as timed out"},
 };
 
 constexpr std::string_view help_explanation = R"(
