@@ -2,8 +2,9 @@
 // flushed before the rename, and the rename itself is not flushed: the spool's transition
 // key makes the next turn idempotent if that rename is lost. Each leftover below is one
 // state a power loss can leave of that write, made by hand after a finished mismatch
-// turn. An empty or partial sentinel is not among them: the flushed bytes rule it out,
-// and it would lose the notice of an upgrade made before the next turn.
+// turn. An empty or partial sentinel is not among them: the flushed bytes rule it out
+// (unit/vesk/flush_order_test.cpp holds the write to that order), and it would lose the
+// notice of an upgrade made before the next turn.
 //
 // Each leftover is followed by turns of the same version, or by an upgrade and then turns
 // of that version: no notice may be queued twice, none lost, and the newest version must
