@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,6 +9,10 @@
 #include <unistd.h>
 
 #include <sqlite3.h>
+
+#include <vc_testkit/file_io.hpp>
+#include <vc_testkit/sandbox_layout.hpp>
+#include <vc_testkit/sqlite_handles.hpp>
 
 #include "environment.hpp"
 #include "vc_process/file_descriptor.hpp"
@@ -27,27 +29,11 @@ constexpr std::string_view kMessagesTable =
     "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT NOT NULL, "
     "to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT NOT NULL)";
 
-void write_file(const std::filesystem::path& path, std::string_view contents) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    file.close();
-    if (!file) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
 void flush_to_disk(const std::filesystem::path& path) {
     const vc_process::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.is_open() || ::fsync(file.get()) != 0) {
         throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
     }
-}
-
-std::string perch_record(std::string_view id, std::string_view session_id) {
-    const std::string pid = std::to_string(::getpid());
-    return R"({"vesk_id":")" + std::string(id) + R"(","started":"2026-05-17 00:00:00 PDT","pid":)" +
-           pid + R"(,"parent_pid":)" + pid + R"(,"mode":"listen","session_id":")" +
-           std::string(session_id) + R"(","state":"listener","project_history":[]})";
 }
 
 // `releases` headings, newest first: 1.10.10, then 1.9.(n-2) down to 1.9.0. Written as it
@@ -65,19 +51,10 @@ void write_changelog(const std::filesystem::path& path, std::size_t releases) {
     }
 }
 
-struct CloseDatabase {
-    void operator()(sqlite3* database) const noexcept { sqlite3_close(database); }
-};
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using Database = std::unique_ptr<sqlite3, CloseDatabase>;
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
-Database open_database(const std::filesystem::path& file, int flags) {
+vc_testkit::SqliteConnection open_database(const std::filesystem::path& file, int flags) {
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-    Database database(raw);
+    vc_testkit::SqliteConnection database(raw);
     if (opened != SQLITE_OK) {
         throw std::runtime_error("cannot open " + file.string() + ": " + sqlite3_errstr(opened));
     }
@@ -92,7 +69,7 @@ void execute(sqlite3* database, const std::string& sql) {
 
 // One transaction and one prepared insert: a million rows take a second or two.
 void seed_spool(const std::filesystem::path& spool, std::size_t rows) {
-    const Database database = open_database(spool, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const auto database = open_database(spool, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     execute(database.get(), std::string(kMessagesTable));
     execute(database.get(), "BEGIN");
     sqlite3_stmt* raw = nullptr;
@@ -104,7 +81,7 @@ void seed_spool(const std::filesystem::path& spool, std::size_t rows) {
         throw std::runtime_error("cannot prepare the seed insert: " +
                                  std::string(sqlite3_errmsg(database.get())));
     }
-    const Statement insert(raw);
+    const vc_testkit::SqliteStatement insert(raw);
     for (std::size_t row = 0; row < rows; ++row) {
         if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_reset(insert.get()) != SQLITE_OK) {
             throw std::runtime_error("cannot seed " + spool.string() + ": " +
@@ -116,24 +93,18 @@ void seed_spool(const std::filesystem::path& spool, std::size_t rows) {
 
 }  // namespace
 
-std::string sentinel_for(std::string_view version) {
-    return R"({"version":")" + std::string(version) + R"("})";
-}
-
-AccumulatedHome::AccumulatedHome(const Layout& layout)
-    : perch_(root_.path() / "veskery" / kPerchId) {
-    const std::filesystem::path veskery = root_.path() / "veskery";
+AccumulatedHome::AccumulatedHome(const Layout& layout) {
+    const std::filesystem::path veskery = vc_testkit::veskery_path(root_.path());
+    const long pid = ::getpid();
     for (std::size_t other = 0; other + 1 < layout.perches; ++other) {
         const std::string id = "perch-" + std::to_string(100000 + other);
-        std::filesystem::create_directories(veskery / id);
-        write_file(veskery / id / "ready", "");
-        write_file(veskery / id / "info.json", perch_record(id, "session-" + id));
+        const std::string session_id = "session-" + id;
+        vc_testkit::write_perch(veskery / id, {id, session_id, pid});
     }
-    std::filesystem::create_directories(perch_);
-    write_file(perch_ / "ready", "");
-    write_file(perch_ / "info.json", perch_record(kPerchId, kSessionId));
-    write_changelog(root_.path() / "CHANGELOG.md", layout.releases);
-    write_file(root_.path() / "hook-input.json", R"({"session_id":"bench-session"})");
+    vc_testkit::write_perch(vc_testkit::perch_path(root_.path(), kPerchId),
+                            {kPerchId, kSessionId, pid});
+    write_changelog(vc_testkit::changelog_path(root_.path()), layout.releases);
+    vc_testkit::write_file(root_.path() / "hook-input.json", R"({"session_id":"bench-session"})");
     if (layout.spool_rows > 0) {
         seed_spool(spool(), layout.spool_rows);
     }
@@ -161,30 +132,32 @@ Invocation AccumulatedHome::hook_idle(const std::filesystem::path& vesk,
 Invocation AccumulatedHome::durable_floor(const std::filesystem::path& program,
                                           std::vector<std::string> base_environment) const {
     return Invocation{program,
-                      {spool().string(), (root_.path() / "last-seen-version.json").string()},
+                      {spool().string(), vc_testkit::sentinel_path(root_.path()).string()},
                       std::move(base_environment)};
 }
 
 void AccumulatedHome::record(std::string_view version) const {
-    const std::filesystem::path sentinel = root_.path() / "last-seen-version.json";
-    const std::filesystem::path fresh = root_.path() / "last-seen-version.json.bench";
-    write_file(fresh, sentinel_for(version));
+    const std::filesystem::path sentinel = vc_testkit::sentinel_path(root_.path());
+    std::filesystem::path fresh = sentinel;
+    fresh += ".bench";
+    vc_testkit::write_file(fresh, vc_testkit::sentinel_text(version));
     flush_to_disk(fresh);
     std::filesystem::rename(fresh, sentinel);
     flush_to_disk(root_.path());
 }
 
 std::string AccumulatedHome::sentinel_text() const {
-    std::ifstream file(root_.path() / "last-seen-version.json", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return vc_testkit::read_existing_file(vc_testkit::sentinel_path(root_.path()));
 }
 
-std::filesystem::path AccumulatedHome::spool() const { return perch_ / "spool.db"; }
+std::filesystem::path AccumulatedHome::spool() const {
+    return vc_testkit::spool_path(root_.path(), kPerchId);
+}
 
 bool AccumulatedHome::has_spool() const { return std::filesystem::exists(spool()); }
 
 std::string AccumulatedHome::newest_notice() const {
-    const Database database = open_database(spool(), SQLITE_OPEN_READONLY);
+    const auto database = open_database(spool(), SQLITE_OPEN_READONLY);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(database.get(),
                            "SELECT body FROM messages WHERE from_id = 'version-change' AND "
@@ -192,7 +165,7 @@ std::string AccumulatedHome::newest_notice() const {
                            -1, &raw, nullptr) != SQLITE_OK) {
         throw std::runtime_error("cannot read " + spool().string());
     }
-    const Statement select(raw);
+    const vc_testkit::SqliteStatement select(raw);
     if (sqlite3_step(select.get()) != SQLITE_ROW) {
         throw std::runtime_error("no notice of the tool in " + spool().string());
     }
@@ -200,7 +173,7 @@ std::string AccumulatedHome::newest_notice() const {
 }
 
 void AccumulatedHome::require_sentinel(std::string_view version, std::string_view after) const {
-    if (sentinel_text() != sentinel_for(version)) {
+    if (sentinel_text() != vc_testkit::sentinel_text(version)) {
         throw std::runtime_error(std::string(after) + " left the sentinel " + sentinel_text() +
                                  ", not version " + std::string(version));
     }

@@ -48,10 +48,6 @@ class AccumulatedHome {
 
   private:
     vc_testkit::TemporaryDirectory root_;
-    std::filesystem::path perch_;
 };
-
-// "{"version":"X"}", as the tool writes it.
-[[nodiscard]] std::string sentinel_for(std::string_view version);
 
 }  // namespace vc_bench

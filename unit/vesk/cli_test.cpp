@@ -1,5 +1,6 @@
 // End-to-end runs of the built vesk executable.
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -72,24 +73,25 @@ class VeskExecutableTest : public ::testing::Test {
 
 TEST_F(VeskExecutableTest, PrintsItsVersion) {
     const auto result = testing::run_tool({"--version"}, {});
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "vesk " VESK_EXPECTED_VERSION "\n");
+    EXPECT_EQ(result.status.exit_code(), 0);
+    EXPECT_EQ(result.stdout_bytes, "vesk " VESK_EXPECTED_VERSION "\n");
 }
 
 TEST_F(VeskExecutableTest, RefusesAnUnknownCommandNamingIt) {
     for (const std::vector<std::string>& line :
          {std::vector<std::string>{"hook-busy"}, {"--verbose", "hook-busy", "x"}}) {
         const auto result = testing::run_tool(line, {});
-        EXPECT_EQ(result.exit_code, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("unknown command 'hook-busy'"), std::string::npos) << result.err;
+        EXPECT_EQ(result.status.exit_code(), 2);
+        EXPECT_EQ(result.stdout_bytes, "");
+        EXPECT_NE(result.stderr_bytes.find("unknown command 'hook-busy'"), std::string::npos)
+            << result.stderr_bytes;
     }
 }
 
 TEST_F(VeskExecutableTest, RefusesAMissingCommandWithUsage) {
     const auto result = testing::run_tool({}, {});
-    EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.err.find("Usage"), std::string::npos) << result.err;
+    EXPECT_EQ(result.status.exit_code(), 2);
+    EXPECT_NE(result.stderr_bytes.find("Usage"), std::string::npos) << result.stderr_bytes;
 }
 
 // Command lines a host may get wrong: the hook still runs, exits 0 and prints nothing.
@@ -100,13 +102,14 @@ TEST_P(HookCommandLine, RunsTheHookNotingWhatItIgnored) {
     lay_out_mismatch();
     const auto result =
         testing::run_tool(GetParam(), hook_environment(), std::string(kSessionInput));
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(all_lines_prefixed(result.err, "vesk hook-idle: "));
+    EXPECT_EQ(result.status.exit_code(), 0) << result.stderr_bytes;
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_TRUE(all_lines_prefixed(result.stderr_bytes, "vesk hook-idle: "));
     for (const auto& argument : GetParam()) {
         if (argument != "hook-idle") {
-            EXPECT_NE(result.err.find("ignoring argument '" + argument + "'"), std::string::npos)
-                << result.err;
+            EXPECT_NE(result.stderr_bytes.find("ignoring argument '" + argument + "'"),
+                      std::string::npos)
+                << result.stderr_bytes;
         }
     }
     EXPECT_EQ(version_change_bodies().size(), 1U);
@@ -125,9 +128,9 @@ TEST_F(VeskExecutableTest, HookQueuesTheNoticeAndPrintsNothing) {
     lay_out_mismatch();
     const auto result =
         testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status.exit_code(), 0);
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_EQ(result.stderr_bytes, "");
     const auto bodies = version_change_bodies();
     ASSERT_EQ(bodies.size(), 1U);
     EXPECT_NE(bodies[0].find("<old>1.10.9</old>"), std::string::npos) << bodies[0];
@@ -137,18 +140,20 @@ TEST_F(VeskExecutableTest, HookQueuesTheNoticeAndPrintsNothing) {
 TEST_F(VeskExecutableTest, ConcurrentHookRunsQueueOneNotice) {
     lay_out_mismatch();
     const Environment environment = hook_environment();
-    std::vector<testing::ToolResult> results(8);
+    std::vector<std::optional<vc_process::Communication>> results(8);
     {
         std::vector<std::jthread> runs;
         for (auto& result : results) {
             runs.emplace_back([&result, &environment] {
-                result = testing::run_tool({"hook-idle"}, environment, std::string(kSessionInput));
+                result.emplace(
+                    testing::run_tool({"hook-idle"}, environment, std::string(kSessionInput)));
             });
         }
     }
     for (const auto& result : results) {
-        EXPECT_EQ(result.exit_code, 0);
-        EXPECT_EQ(result.out, "");
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->status.exit_code(), 0);
+        EXPECT_EQ(result->stdout_bytes, "");
     }
     EXPECT_EQ(version_change_bodies().size(), 1U);
     EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
@@ -169,10 +174,10 @@ TEST_P(HookUnderHostileConditions, ExitsZeroWithBlankStdoutAndPrefixedNotes) {
     lay_out_mismatch();
     GetParam().damage(root_.path());
     const auto result = testing::run_tool({"hook-idle"}, hook_environment(), GetParam().input);
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err, "");
-    EXPECT_TRUE(all_lines_prefixed(result.err, "vesk hook-idle: "));
+    EXPECT_EQ(result.status.exit_code(), 0);
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_NE(result.stderr_bytes, "");
+    EXPECT_TRUE(all_lines_prefixed(result.stderr_bytes, "vesk hook-idle: "));
 }
 
 void no_damage(const std::filesystem::path& /*root*/) {}
@@ -219,17 +224,17 @@ TEST_F(VeskExecutableTest, HookWithAMissingProductHomeDoesNothing) {
     Environment environment = hook_environment();
     environment["KVR_HOME"] = (root_.path() / "absent").string();
     const auto result = testing::run_tool({"hook-idle"}, environment, std::string(kSessionInput));
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status.exit_code(), 0);
+    EXPECT_EQ(result.stdout_bytes, "");
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "absent"));
 }
 
 TEST_F(VeskExecutableTest, RemindRefusesANonSemverVersionBeforeWritingAnything) {
     const auto result =
         testing::run_tool({"version-remind", "not-a-version"}, remind_environment());
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
+    EXPECT_EQ(result.status.exit_code(), 1);
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_EQ(result.stderr_bytes,
               "vesk version-remind: 'not-a-version' is not a valid semver version "
               "(expected MAJOR.MINOR.PATCH, see semver.org)\n");
     EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
@@ -237,8 +242,8 @@ TEST_F(VeskExecutableTest, RemindRefusesANonSemverVersionBeforeWritingAnything) 
 
 TEST_F(VeskExecutableTest, RemindWithoutVersionFailsWithUsage) {
     const auto result = testing::run_tool({"version-remind"}, remind_environment());
-    EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.err.find("VERSION"), std::string::npos) << result.err;
+    EXPECT_EQ(result.status.exit_code(), 2);
+    EXPECT_NE(result.stderr_bytes.find("VERSION"), std::string::npos) << result.stderr_bytes;
     EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
 }
 
@@ -247,8 +252,8 @@ TEST_F(VeskExecutableTest, RemindRollsTheRecordedVersionBack) {
     Environment environment = remind_environment();
     environment["KVR_OVERRIDE_PKG_VERSION"] = "1.10.10";
     const auto result = testing::run_tool({"version-remind", "1.10.9"}, environment);
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status.exit_code(), 0);
+    EXPECT_EQ(result.stdout_bytes, "");
     EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
 }
 
@@ -256,7 +261,7 @@ TEST_F(VeskExecutableTest, RemindCreatesAMissingProductHome) {
     Environment environment = remind_environment();
     environment.erase("KVR_HOME");
     const auto result = testing::run_tool({"version-remind", "2.0.0-rc.1"}, environment);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.status.exit_code(), 0);
     EXPECT_EQ(testing::read_file(root_.path() / ".kvr" / "last-seen-version.json"),
               R"({"version":"2.0.0-rc.1"})");
 }
@@ -264,8 +269,8 @@ TEST_F(VeskExecutableTest, RemindCreatesAMissingProductHome) {
 TEST_F(VeskExecutableTest, RemindReportsASentinelItCannotWrite) {
     std::filesystem::create_directory(sentinel());
     const auto result = testing::run_tool({"version-remind", "1.10.9"}, remind_environment());
-    EXPECT_EQ(result.exit_code, 3);
-    EXPECT_TRUE(all_lines_prefixed(result.err, "vesk version-remind: "));
+    EXPECT_EQ(result.status.exit_code(), 3);
+    EXPECT_TRUE(all_lines_prefixed(result.stderr_bytes, "vesk version-remind: "));
     EXPECT_TRUE(std::filesystem::is_directory(sentinel()));
 }
 

@@ -56,14 +56,24 @@ class TemporaryFile {
     }
 
     void write_all(std::string_view contents) {
-        write_unflushed(contents);
+        write_bytes(contents);
         if (::fsync(fd_.get()) != 0) {
             throw_errno("cannot flush " + path_.string());
         }
         fd_.close();
     }
 
-    void write_unflushed(std::string_view contents) {
+    // The bytes and the size that reaches them, not the time stamps: enough for the new
+    // name, once it is on disk, to never show an empty or partial file.
+    void write_data_flushed(std::string_view contents) {
+        write_bytes(contents);
+        if (::fdatasync(fd_.get()) != 0) {
+            throw_errno("cannot flush " + path_.string());
+        }
+        fd_.close();
+    }
+
+    void write_bytes(std::string_view contents) {
         while (!contents.empty()) {
             const ssize_t written = ::write(fd_.get(), contents.data(), contents.size());
             if (written < 0) {
@@ -75,8 +85,6 @@ class TemporaryFile {
             contents.remove_prefix(static_cast<std::size_t>(written));
         }
     }
-
-    void close() { fd_.close(); }
 
     void rename_to(const std::filesystem::path& target) {
         if (::rename(path_.c_str(), target.c_str()) != 0) {
@@ -125,10 +133,9 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
     flush_directory_of(path);
 }
 
-void replace_file_unflushed(const std::filesystem::path& path, std::string_view contents) {
+void replace_file_name_unflushed(const std::filesystem::path& path, std::string_view contents) {
     TemporaryFile temporary(path);
-    temporary.write_unflushed(contents);
-    temporary.close();
+    temporary.write_data_flushed(contents);
     temporary.rename_to(path);
 }
 

@@ -173,7 +173,7 @@ void FileSentinelStore::write(const std::filesystem::path& sentinel, const SemVe
 void FileSentinelStore::write_after_notice(const std::filesystem::path& sentinel,
                                            const SemVer& version) const {
     remove_abandoned_temporaries_of(sentinel);
-    replace_file_unflushed(sentinel, format_sentinel(version));
+    replace_file_name_unflushed(sentinel, format_sentinel(version));
 }
 
 void FileSentinelStore::make_durable(const std::filesystem::path& sentinel) const {

@@ -2,7 +2,6 @@
 
 #include <vc_process/child_process.hpp>
 #include <vc_process/command.hpp>
-#include <vc_process/communicate.hpp>
 
 #ifndef VC_VESK_PATH
 #error "the build must define VC_VESK_PATH"
@@ -10,8 +9,9 @@
 
 namespace vesk::testing {
 
-ToolResult run_tool(const std::vector<std::string>& arguments,
-                    const std::map<std::string, std::string>& environment, std::string input) {
+vc_process::Communication run_tool(const std::vector<std::string>& arguments,
+                                   const std::map<std::string, std::string>& environment,
+                                   std::string input) {
     vc_process::Command command{.executable = VC_VESK_PATH, .arguments = arguments};
     for (const auto& [name, value] : environment) {
         command.environment.push_back(name + "=" + value);
@@ -20,9 +20,7 @@ ToolResult run_tool(const std::vector<std::string>& arguments,
     command.output = vc_process::ChildStream::pipe();
     command.errors = vc_process::ChildStream::pipe();
     vc_process::ChildProcess child = vc_process::ChildProcess::spawn(command);
-    vc_process::Communication ended = vc_process::communicate(child, input);
-    return ToolResult{ended.status.exit_code(), std::move(ended.stdout_bytes),
-                      std::move(ended.stderr_bytes)};
+    return vc_process::communicate(child, input);
 }
 
 }  // namespace vesk::testing

@@ -1,21 +1,17 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace vesk::testing {
+#include <vc_process/communicate.hpp>
 
-struct ToolResult {
-    std::optional<int> exit_code;  // absent when the child died by a signal
-    std::string out;
-    std::string err;
-};
+namespace vesk::testing {
 
 // Runs this build's vesk executable to completion with exactly `environment` as
 // its environment and `input` on its standard input; both outputs are captured.
-ToolResult run_tool(const std::vector<std::string>& arguments,
-                    const std::map<std::string, std::string>& environment, std::string input = {});
+vc_process::Communication run_tool(const std::vector<std::string>& arguments,
+                                   const std::map<std::string, std::string>& environment,
+                                   std::string input = {});
 
 }  // namespace vesk::testing

@@ -10,10 +10,10 @@ namespace vesk {
 // sees either the old file or the whole new one, also after a crash.
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents);
 
-// The same replacement without its two flushes: a reader sees the old file or the new one,
-// but after a power loss the old one may be back, or the new one empty. Only for files
-// whose loss the next run can tell and repair.
-void replace_file_unflushed(const std::filesystem::path& path, std::string_view contents);
+// The same replacement without the directory flush: the new file's data is on disk before
+// the rename, so a reader, also after a power loss, sees the old file or the whole new one,
+// but the old one may be back. Only for files whose return the next run can tell and repair.
+void replace_file_name_unflushed(const std::filesystem::path& path, std::string_view contents);
 
 // Flushes the file at `path` and the directory entry that names it to disk, so what a
 // reader found there survives a power loss. Cheap when both are on disk already.

@@ -44,24 +44,28 @@ class SentinelStore {
     virtual void write(const std::filesystem::path& sentinel, const SemVer& version) const = 0;
 
     // Records `version` once its notice is queued. The spool's transition key makes the
-    // next turn idempotent whatever happens to this write, so it need not be flushed:
-    // after a power loss the sentinel as read comes back (the notice is found queued, the
-    // version recorded again) or the file is empty (unusable: recorded as a first
-    // install). Flushed unless a store knows better.
+    // next turn idempotent if this write is lost, so only its bytes need be on disk before
+    // the new name: after a power loss the sentinel as read comes back (the notice is found
+    // queued, and a later version is announced from it) or the whole new one, never an
+    // empty or partial file, which would lose the notice of a later upgrade. Fully flushed
+    // unless a store knows better.
     virtual void write_after_notice(const std::filesystem::path& sentinel,
                                     const SemVer& version) const {
         write(sentinel, version);
     }
     // Makes the sentinel as read durable before a notice is decided on it, so a power loss
-    // can only bring back a sentinel whose transition is queued already. Called under the
-    // tool's lock; nothing to do for a store whose writes are all flushed.
+    // can only bring back a sentinel whose transition is queued already: the name an
+    // earlier turn's write left unflushed could otherwise fall back to the sentinel before
+    // it, whose transition to this version is not queued, and the change would be
+    // announced twice. Called under the tool's lock; nothing to do for a store whose
+    // writes are all flushed.
     virtual void make_durable(const std::filesystem::path& sentinel) const {
         static_cast<void>(sentinel);
     }
 };
 
 // The sentinel as a file: read in one pass with the bound above, replaced atomically;
-// flushed to disk except after a notice.
+// flushed to disk, except for the new name after a notice.
 class FileSentinelStore final : public SentinelStore {
   public:
     [[nodiscard]] SentinelReading read(const std::filesystem::path& sentinel) const override;

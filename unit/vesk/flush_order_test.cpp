@@ -1,0 +1,152 @@
+// Which flushes and renames the sentinel's writes make, in order. A power loss can leave
+// any state those steps allow, so this order is what the crash table's leftovers rest on:
+// after a notice, the new bytes are flushed before the rename, so the name never reaches
+// the disk without them. This program replaces the C library's fsync, fdatasync and
+// rename with versions that note each call and then make the system call.
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
+#include "vesk/atomic_file.hpp"
+#include "vesk/semver.hpp"
+#include "vesk/sentinel.hpp"
+
+namespace {
+
+std::mutex journal_mutex;
+std::optional<std::vector<std::string>> journal;
+
+std::string path_of(int fd) {
+    std::string path(4096, '\0');
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
+    path.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return path;
+}
+
+void note(std::string step) {
+    const std::scoped_lock lock(journal_mutex);
+    if (journal) {
+        journal->push_back(std::move(step));
+    }
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    note("fsync " + path_of(fd));
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd) {
+    note("fdatasync " + path_of(fd));
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    note(std::string("rename ") + from + " -> " + to);
+    return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+}
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The steps `write` takes, with the temporary file's name shown as TEMP.
+std::vector<std::string> steps_of(const fs::path& sentinel,
+                                  const std::function<void(const fs::path&)>& write) {
+    {
+        const std::scoped_lock lock(journal_mutex);
+        journal.emplace();
+    }
+    write(sentinel);
+    std::vector<std::string> steps;
+    {
+        const std::scoped_lock lock(journal_mutex);
+        steps = *std::move(journal);
+        journal.reset();
+    }
+    const std::string prefix = sentinel.string() + ".";
+    for (std::string& step : steps) {
+        const auto start = step.find(prefix);
+        if (start == std::string::npos) {
+            continue;
+        }
+        const auto end = step.find(".tmp", start);
+        if (end != std::string::npos) {
+            step.replace(start, end + 4 - start, "TEMP");
+        }
+    }
+    return steps;
+}
+
+struct WriteCase {
+    std::string name;
+    std::function<void(const FileSentinelStore&, const fs::path&)> write;
+    // With SENTINEL and DIR standing for the sentinel's path and its directory.
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const WriteCase& write_case, std::ostream* out) { *out << write_case.name; }
+
+class SentinelFlushOrder : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(SentinelFlushOrder, TakesExactlyItsSteps) {
+    const testing::TempDir dir;
+    const fs::path sentinel = dir.path() / "last-seen-version.json";
+    testing::write_file(sentinel, R"({"version":"1.10.9"})");
+    const FileSentinelStore store;
+
+    const auto steps =
+        steps_of(sentinel, [&](const fs::path& path) { GetParam().write(store, path); });
+
+    std::vector<std::string> expected;
+    for (std::string step : GetParam().steps) {
+        for (const auto& [placeholder, value] :
+             {std::pair{std::string("SENTINEL"), sentinel.string()},
+              std::pair{std::string("DIR"), dir.path().string()}}) {
+            if (const auto at = step.find(placeholder); at != std::string::npos) {
+                step.replace(at, placeholder.size(), value);
+            }
+        }
+        expected.push_back(step);
+    }
+    EXPECT_EQ(steps, expected);
+}
+
+const SemVer kVersion = *SemVer::parse("1.10.10");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SentinelFlushOrder,
+    ::testing::Values(
+        WriteCase{"after a notice: the bytes flushed before the rename, the directory not",
+                  [](const FileSentinelStore& store, const fs::path& sentinel) {
+                      store.write_after_notice(sentinel, kVersion);
+                  },
+                  {"fdatasync TEMP", "rename TEMP -> SENTINEL"}},
+        WriteCase{"first install and version-remind: everything flushed",
+                  [](const FileSentinelStore& store, const fs::path& sentinel) {
+                      store.write(sentinel, kVersion);
+                  },
+                  {"fsync TEMP", "rename TEMP -> SENTINEL", "fsync DIR"}},
+        WriteCase{"the sentinel a notice is decided on: the file and its name",
+                  [](const FileSentinelStore& store, const fs::path& sentinel) {
+                      store.make_durable(sentinel);
+                  },
+                  {"fsync SENTINEL", "fsync DIR"}}),
+    [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
+
+}  // namespace
+}  // namespace vesk
