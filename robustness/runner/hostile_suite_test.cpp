@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/sanitizers.hpp>
+
 #include "process_table.hpp"
 #include "program_run.hpp"
 #include "report_checks.hpp"
@@ -26,23 +28,13 @@ struct HostileCase {
     bool exhausts_descriptors = false;
 };
 
-// A sanitizer's runtime needs a free descriptor to check memory, so under
-// one a run that exhausts them stops in the runtime, not in the runner.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool sanitized = false;
-#endif
-
 void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.name; }
 
 class HostileSuite : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSuite, KeepsItsPromise) {
     const HostileCase& row = GetParam();
-    if (row.exhausts_descriptors && sanitized) {
+    if (row.exhausts_descriptors && vc_testkit::built_with_address_sanitizer) {
         GTEST_SKIP() << "the sanitizer runtime cannot work without a free descriptor";
     }
     const std::string marker = unique_run_marker();
