@@ -38,6 +38,9 @@ const std::string kSix{testing::kSixEntryChangelog};
 const std::string kDuplicated =
     "## [1.10.10] - 2026-05-16\n## [1.10.10] - 2026-05-16\n## [1.10.10+rebuild] - 2026-05-17\n"
     "## [1.10.9] - 2026-05-15\n";
+const std::string kListedAgainFurtherDown =
+    "## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15\n## [1.10.10] - 2026-05-16\n"
+    "## [1.10.9] - 2026-05-15\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepCount,
@@ -54,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"", "1.10.9", "1.10.10", 1}, StepCase{kSix, "1.10.10", "1.10.11", 1},
         // a release listed twice, or again with build metadata, is one step
         StepCase{kDuplicated, "1.10.8", "1.10.10", 2},
+        StepCase{kListedAgainFurtherDown, "1.10.8", "1.10.10", 2},
         // a byte-order mark does not hide the first release, trailing text does not drop one
         StepCase{"\xEF\xBB\xBF## [1.10.10] - 2026-05-16\n## [1.10.9] - 2026-05-15 [YANKED]\n",
                  "1.10.8", "1.10.10", 2}),

@@ -1,7 +1,8 @@
 #include "vesk/step_counter.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <cstddef>
+#include <set>
 
 namespace vesk {
 namespace {
@@ -16,22 +17,31 @@ class RangeTally final : public StepTally {
         if (compare_precedence(release, lower_) <= 0 || compare_precedence(release, upper_) > 0) {
             return;
         }
-        if (last_counted_ && same_precedence(release, *last_counted_)) {
-            return;
+        if (counted_.size() < remembered_releases) {
+            counted_.insert(release);
+        } else if (!counted_.contains(release)) {
+            ++unremembered_;
         }
-        last_counted_ = release;
-        ++counted_;
     }
 
     [[nodiscard]] std::uint64_t steps() const override {
-        return std::max<std::uint64_t>(counted_, 1);
+        return std::max<std::uint64_t>(counted_.size() + unremembered_, 1);
     }
 
   private:
+    struct PrecedenceLess {
+        bool operator()(const SemVer& left, const SemVer& right) const {
+            return compare_precedence(left, right) < 0;
+        }
+    };
+    // A bound on what a tally holds. Past it every further heading counts, so only a
+    // changelog that lists a release twice among thousands in one range counts high.
+    static constexpr std::size_t remembered_releases = 4096;
+
     SemVer lower_;
     SemVer upper_;
-    std::optional<SemVer> last_counted_;
-    std::uint64_t counted_ = 0;
+    std::set<SemVer, PrecedenceLess> counted_;
+    std::uint64_t unremembered_ = 0;
 };
 
 }  // namespace

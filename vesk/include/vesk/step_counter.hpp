@@ -31,10 +31,10 @@ class StepCounter {
 };
 
 // Counts the releases v with old < v <= new in precedence order (for a downgrade,
-// new < v <= old: the releases given up). A heading that repeats the release of the
-// counted heading before it (the same precedence, build metadata aside) is that release
-// again, not another step. A transition always is a step, so a changelog that lacks the
-// versions still counts 1. Holds two versions, whatever the changelog's size.
+// new < v <= old: the releases given up). A heading that repeats a counted release (the
+// same precedence, build metadata aside) is that release again, not another step. A
+// transition always is a step, so a changelog that lacks the versions still counts 1.
+// Holds at most 4,096 counted releases, whatever the changelog's size.
 class ChangelogStepCounter final : public StepCounter {
   public:
     [[nodiscard]] std::unique_ptr<StepTally> start(const SemVer& old_version,
