@@ -17,8 +17,42 @@ namespace {
 
 using Clock = RunningTestMark::Clock;
 
-std::mutex running_mutex;
-std::vector<const RunningTestMark*> running;  // guarded by running_mutex
+// Each thread that runs tests has a slot naming the test it runs. The thread
+// takes only its own slot's lock, uncontended, as a test begins and ends;
+// another thread reads the slots, rarely, under the list's lock and then
+// each slot's.
+struct MarkSlot {
+    std::mutex mutex;
+    const RunningTestMark* mark = nullptr;  // guarded by mutex
+};
+
+std::mutex slots_mutex;
+std::vector<MarkSlot*> slots;  // guarded by slots_mutex
+
+class SlotRegistration {
+  public:
+    SlotRegistration() {
+        const std::lock_guard lock(slots_mutex);
+        slots.push_back(&slot_);
+    }
+    SlotRegistration(const SlotRegistration&) = delete;
+    SlotRegistration& operator=(const SlotRegistration&) = delete;
+    ~SlotRegistration() {
+        const std::lock_guard lock(slots_mutex);
+        slots.erase(std::find(slots.begin(), slots.end(), &slot_));
+    }
+
+    MarkSlot& slot() noexcept { return slot_; }
+
+  private:
+    MarkSlot slot_;
+};
+
+MarkSlot& this_thread_slot() {
+    thread_local SlotRegistration registration;
+    return registration.slot();
+}
+
 thread_local RunningTestMark* running_here = nullptr;
 
 Clock::rep ticks(Clock::time_point when) { return when.time_since_epoch().count(); }
@@ -41,11 +75,20 @@ void guard(const char* call) {
     } else {
         // Another thread of the test's may be the one ending the process;
         // the lock is only tried, as the thread that holds it may be gone.
-        const std::unique_lock lock(running_mutex, std::try_to_lock);
-        if (!lock.owns_lock() || running.empty()) {
+        const std::unique_lock lock(slots_mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
             return;
         }
-        name = running.front()->test().name;
+        for (MarkSlot* slot : slots) {
+            const std::unique_lock slot_lock(slot->mutex, std::try_to_lock);
+            if (slot_lock.owns_lock() && slot->mark != nullptr) {
+                name = slot->mark->test().name;
+                break;
+            }
+        }
+        if (name.empty()) {
+            return;
+        }
     }
     std::fflush(stdout);
     write_error("error: test " + name + " ended the process by calling " + call + "\n");
@@ -60,14 +103,16 @@ extern "C" void guard_quick_exit() { guard("quick_exit()"); }
 RunningTestMark::RunningTestMark(const TestDescriptor& test)
     : test_(test), previous_(running_here), counting_since_(ticks(Clock::now())) {
     running_here = this;
-    const std::lock_guard lock(running_mutex);
-    running.push_back(this);
+    MarkSlot& slot = this_thread_slot();
+    const std::lock_guard lock(slot.mutex);
+    slot.mark = this;
 }
 
 RunningTestMark::~RunningTestMark() {
     running_here = previous_;
-    const std::lock_guard lock(running_mutex);
-    running.erase(std::find(running.begin(), running.end(), this));
+    MarkSlot& slot = this_thread_slot();
+    const std::lock_guard lock(slot.mutex);
+    slot.mark = previous_;
 }
 
 TestClockReading RunningTestMark::reading() const noexcept {
@@ -91,10 +136,11 @@ void RunningTestMark::wait_ended(Clock::time_point began) noexcept {
 RunningTestMark* RunningTestMark::current() noexcept { return running_here; }
 
 std::optional<TestClockReading> running_test_clock(const TestDescriptor& test) {
-    const std::lock_guard lock(running_mutex);
-    for (const RunningTestMark* mark : running) {
-        if (&mark->test() == &test) {
-            return mark->reading();
+    const std::lock_guard lock(slots_mutex);
+    for (MarkSlot* slot : slots) {
+        const std::lock_guard slot_lock(slot->mutex);
+        if (slot->mark != nullptr && &slot->mark->test() == &test) {
+            return slot->mark->reading();
         }
     }
     return std::nullopt;

@@ -161,10 +161,16 @@ class Schedule {
     // it began and not while it waits for another test (vctest::UncountedWait);
     // for any other the time since it started serves.
     Clock::duration counted(const RunningTest& entry, Clock::time_point now) const {
+        const Clock::duration since_start = now - entry.started;
+        // A test's own time never exceeds the time since it started, so only
+        // a test that has run that long needs its clock read.
+        if (since_start < settings_.long_running_after) {
+            return since_start;
+        }
         if (const auto clock = running_test_clock(*tests_[entry.index].test)) {
             return clock->counted;
         }
-        return now - entry.started;
+        return since_start;
     }
 
     // When the next running test may become due for its long-running notice:
