@@ -13,18 +13,6 @@ namespace {
 constexpr std::string_view kOldVersion = "1.10.9";
 constexpr std::string_view kCurrentVersion = "1.10.10";
 
-std::string milliseconds(double value) { return fixed(value, 3, " ms"); }
-
-Figure ratio(std::string what, double measured_ms, std::string against, double against_ms,
-             Goal goal) {
-    return Figure{std::move(what),
-                  milliseconds(measured_ms),
-                  std::move(against) + " " + milliseconds(against_ms),
-                  measured_ms / against_ms,
-                  "x",
-                  std::move(goal)};
-}
-
 // "1,000,000".
 std::string grouped(std::size_t number) {
     const std::string digits = std::to_string(number);
@@ -70,9 +58,9 @@ void perches(const AccumulationSettings& settings, Report& report) {
     const auto one_index = runs.add(quiet_turn(one));
     const auto crowded_index = runs.add(quiet_turn(crowded));
     runs.run(settings.rounds);
-    report.add(ratio("hook-idle, nothing changes, " + grouped(many) + " perches",
-                     runs.samples(crowded_index).median_ms(), "1 perch",
-                     runs.samples(one_index).median_ms(), Goal::at_most(1.3)));
+    report.add(ratio_figure("hook-idle, nothing changes, " + grouped(many) + " perches",
+                            runs.samples(crowded_index).median_ms(), "1 perch",
+                            runs.samples(one_index).median_ms(), Goal::at_most(1.3)));
 }
 
 void spool_rows(const AccumulationSettings& settings, Report& report) {
@@ -100,21 +88,21 @@ void spool_rows(const AccumulationSettings& settings, Report& report) {
             throw std::runtime_error("the tool's newest notice in " + homes[i]->spool().string() +
                                      " is not for 1.10.9");
         }
-        report.add(ratio("hook-idle, mismatch, " + grouped(sizes[i]) + "-row spool",
-                         runs.samples(indexes[i].first).median_ms(),
-                         "durable floor program, same spool",
-                         runs.samples(indexes[i].second).median_ms(), Goal::at_most(1.15)));
+        report.add(ratio_figure("hook-idle, mismatch, " + grouped(sizes[i]) + "-row spool",
+                                runs.samples(indexes[i].first).median_ms(),
+                                "durable floor program, same spool",
+                                runs.samples(indexes[i].second).median_ms(), Goal::at_most(1.15)));
     }
-    report.add(ratio("hook-idle, mismatch, " + grouped(sizes.back()) + "-row spool",
-                     runs.samples(indexes.back().first).median_ms(), "10-row spool",
-                     runs.samples(indexes.front().first).median_ms(), Goal::at_most(1.2)));
+    report.add(ratio_figure("hook-idle, mismatch, " + grouped(sizes.back()) + "-row spool",
+                            runs.samples(indexes.back().first).median_ms(), "10-row spool",
+                            runs.samples(indexes.front().first).median_ms(), Goal::at_most(1.2)));
 }
 
 void long_changelog(const AccumulationSettings& settings, Report& report) {
-    constexpr std::size_t releases = 100000;
+    constexpr std::size_t kReleases = 100000;
     // Every release lies between the recorded version and the current one.
     const AccumulatedHome home(
-        {.spool_rows = 10, .releases = releases, .recorded_version = "1.0.0"});
+        {.spool_rows = 10, .releases = kReleases, .recorded_version = "1.0.0"});
     const Invocation hook = home.hook_idle(settings.vesk, settings.hook_environment);
     long peak_kib = 0;
     const int runs = settings.small ? 2 : 10;
@@ -123,13 +111,13 @@ void long_changelog(const AccumulationSettings& settings, Report& report) {
         peak_kib = std::max(peak_kib, run_expecting_success(hook, "vesk hook-idle").peak_rss_kib);
         home.require_sentinel(kCurrentVersion, "a mismatch turn");
     }
-    const std::string steps = "<step_count>" + std::to_string(releases) + "</step_count>";
+    const std::string steps = "<step_count>" + std::to_string(kReleases) + "</step_count>";
     if (home.newest_notice().find(steps) == std::string::npos) {
-        throw std::runtime_error("the notice over a changelog of " + grouped(releases) +
+        throw std::runtime_error("the notice over a changelog of " + grouped(kReleases) +
                                  " releases does not count them all");
     }
     const double mebibytes = static_cast<double>(peak_kib) / 1024.0;
-    report.add(Figure{"peak memory of hook-idle, " + grouped(releases) + "-release changelog",
+    report.add(Figure{"peak memory of hook-idle, " + grouped(kReleases) + "-release changelog",
                       fixed(mebibytes, 1, " MiB"), "", mebibytes, " MiB", Goal::below(8)});
 }
 

@@ -18,21 +18,9 @@ constexpr int kToolRunsPerSuite = 17;
 // Process-per-test is judged on a machine of this many cores or more.
 constexpr unsigned kCoresForSpeedup = 15;
 
-std::string milliseconds(double value) { return fixed(value, 3, " ms"); }
-
 Invocation empty_program_like(const Invocation& subject,
                               const std::filesystem::path& empty_program) {
     return Invocation{empty_program, {}, subject.environment, subject.standard_input};
-}
-
-Figure ratio_figure(std::string what, double measured_ms, std::string against, double against_ms,
-                    Goal goal) {
-    return Figure{std::move(what),
-                  milliseconds(measured_ms),
-                  std::move(against) + " " + milliseconds(against_ms),
-                  measured_ms / against_ms,
-                  "x",
-                  std::move(goal)};
 }
 
 }  // namespace

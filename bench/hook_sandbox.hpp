@@ -18,7 +18,7 @@ namespace vc_bench {
 // a recorded 1.10.10 leaves nothing to do and 1.10.9 queues a notice.
 class HookSandbox {
   public:
-    static constexpr std::string_view kCurrentVersion = vc_testkit::newest_changelog_version;
+    static constexpr std::string_view kCurrentVersion = vc_testkit::kNewestChangelogVersion;
 
     explicit HookSandbox(std::string_view recorded_version);
 

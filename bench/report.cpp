@@ -44,6 +44,18 @@ std::string fixed(double value, int decimals, const std::string& unit) {
     return text + unit;
 }
 
+std::string milliseconds(double value) { return fixed(value, 3, " ms"); }
+
+Figure ratio_figure(std::string what, double measured_ms, std::string against, double against_ms,
+                    Goal goal) {
+    return Figure{std::move(what),
+                  milliseconds(measured_ms),
+                  std::move(against) + " " + milliseconds(against_ms),
+                  measured_ms / against_ms,
+                  "x",
+                  std::move(goal)};
+}
+
 std::string Report::verdict(const Figure& figure) const {
     if (figure.goal.kind == Goal::Kind::none) {
         return "";

@@ -56,4 +56,11 @@ class Report {
 // "0.652 ms", "1.49x", "2.4 MiB": a fixed number of decimals.
 std::string fixed(double value, int decimals, const std::string& unit);
 
+// "0.652 ms".
+std::string milliseconds(double value);
+
+// A row that compares a median with its yardstick's median, both in milliseconds.
+Figure ratio_figure(std::string what, double measured_ms, std::string against, double against_ms,
+                    Goal goal);
+
 }  // namespace vc_bench

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view suite_settings = R"(
+constexpr std::string_view kSuiteSettings = R"(
 Settings of this suite:
     VESK_BIN        - The vesk executable to judge; by default the one beside
                       this executable (in the build tree, the one the same
@@ -32,5 +32,5 @@ Settings of this suite:
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vctest::run_main(argc, argv, vc_suite::registry(), suite_settings);
+    return vctest::run_main(argc, argv, vc_suite::registry(), kSuiteSettings);
 }

@@ -15,24 +15,24 @@ namespace vc_suite {
 
 namespace {
 
-constexpr std::array all_tests{
+constexpr std::array kAllTests{
 #define VC_SUITE_TEST(name) &name##_descriptor,
 #include "suite_tests.inc"
 #undef VC_SUITE_TEST
 };
 
-constexpr std::array all_names{
+constexpr std::array kAllNames{
 #define VC_SUITE_TEST(name) std::string_view(#name),
 #include "suite_tests.inc"
 #undef VC_SUITE_TEST
 };
 
-static_assert(std::ranges::adjacent_find(all_names, std::ranges::greater_equal{}) ==
-                  all_names.end(),
+static_assert(std::ranges::adjacent_find(kAllNames, std::ranges::greater_equal{}) ==
+                  kAllNames.end(),
               "the registry's tests must be sorted by name in ascending byte order, each once");
 
 }  // namespace
 
-vctest::Registry registry() { return all_tests; }
+vctest::Registry registry() { return kAllTests; }
 
 }  // namespace vc_suite

@@ -16,15 +16,15 @@
 
 namespace vc_robustness {
 
-inline constexpr std::string_view kOldVersion = vc_testkit::previous_changelog_version;
-inline constexpr std::string_view kCurrentVersion = vc_testkit::newest_changelog_version;
+inline constexpr std::string_view kOldVersion = vc_testkit::kPreviousChangelogVersion;
+inline constexpr std::string_view kCurrentVersion = vc_testkit::kNewestChangelogVersion;
 inline constexpr std::string_view kPerchId = "test-vesk";
 inline constexpr std::string_view kSessionId = "test-session";
 inline constexpr std::string_view kSessionDocument = R"({"session_id":"test-session"})";
 inline constexpr std::string_view kNotePrefix = "vesk hook-idle: ";
 
 // Releases 1.10.10 (newest) down to 1.10.5, one line-feed-ended line each.
-inline constexpr std::string_view kSixEntryChangelog = vc_testkit::full_changelog_text;
+inline constexpr std::string_view kSixEntryChangelog = vc_testkit::kFullChangelogText;
 
 using vc_testkit::read_file;
 using vc_testkit::sentinel_text;

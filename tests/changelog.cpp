@@ -9,7 +9,7 @@ std::filesystem::path changelog_path(const std::filesystem::path& plugin_root) {
 }
 
 void write_full_changelog(const std::filesystem::path& plugin_root, std::source_location where) {
-    write_file(changelog_path(plugin_root), full_changelog_text, where);
+    write_file(changelog_path(plugin_root), kFullChangelogText, where);
 }
 
 }  // namespace vc_suite

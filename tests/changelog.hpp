@@ -8,8 +8,8 @@
 
 namespace vc_suite {
 
-using vc_testkit::full_changelog_text;
-using vc_testkit::single_entry_changelog_text;
+using vc_testkit::kFullChangelogText;
+using vc_testkit::kSingleEntryChangelogText;
 
 std::filesystem::path changelog_path(const std::filesystem::path& plugin_root);
 

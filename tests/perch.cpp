@@ -18,9 +18,9 @@ struct PerchRecord {
     std::string_view state;
 };
 
-constexpr PerchRecord listening_perch{"listen", "test-session", "listener"};
-constexpr PerchRecord live_perch{"live", "test-session-live", "live"};
-constexpr PerchRecord psyche_perch{"psyche", "test-session-psyche", "psyche"};
+constexpr PerchRecord kListeningPerch{"listen", "test-session", "listener"};
+constexpr PerchRecord kLivePerch{"live", "test-session-live", "live"};
+constexpr PerchRecord kPsychePerch{"psyche", "test-session-psyche", "psyche"};
 
 std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
@@ -57,14 +57,14 @@ std::filesystem::path perch_dir(const std::filesystem::path& home, std::string_v
 
 void make_perch(const std::filesystem::path& home, std::string_view vesk_id,
                 std::source_location where) {
-    create_perch(home, vesk_id, listening_perch, where);
+    create_perch(home, vesk_id, kListeningPerch, where);
 }
 
 void make_perch_pair(const std::filesystem::path& home, std::string_view live_id,
                      std::source_location where) {
-    create_perch(home, live_id, live_perch, where);
+    create_perch(home, live_id, kLivePerch, where);
     const std::string psyche_id = std::string(live_id) + "-psyche";
-    create_perch(home, psyche_id, psyche_perch, where);
+    create_perch(home, psyche_id, kPsychePerch, where);
 }
 
 }  // namespace vc_suite

@@ -14,7 +14,7 @@
 namespace vc_suite {
 
 CapturedRun run_reference_hook(const std::filesystem::path& root) {
-    make_perch(root, reference_perch_id);
+    make_perch(root, kReferencePerchId);
     write_full_changelog(root);
     write_sentinel_version(root, "1.10.9");
     ToolCommand command = hook_idle_command(root, "1.10.10");
@@ -25,9 +25,9 @@ CapturedRun run_reference_hook(const std::filesystem::path& root) {
 std::vector<std::filesystem::path> reference_file_places() {
     std::error_code error;
     std::filesystem::path in_working_directory =
-        std::filesystem::absolute(std::filesystem::path(reference_file_path), error);
+        std::filesystem::absolute(std::filesystem::path(kReferenceFilePath), error);
     if (error) {
-        in_working_directory = std::filesystem::path(reference_file_path);
+        in_working_directory = std::filesystem::path(kReferenceFilePath);
     }
     std::vector<std::filesystem::path> places{std::move(in_working_directory)};
     if (auto installed = installed_reference_file()) {

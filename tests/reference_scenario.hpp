@@ -13,7 +13,7 @@ namespace vc_suite {
 
 // Where the tool's canonical rendering of the one-step notice is kept,
 // relative to the project root (the suite's working directory).
-inline constexpr std::string_view reference_file_path =
+inline constexpr std::string_view kReferenceFilePath =
     "tests/fixtures/version_changelog_block_reference.txt";
 
 // The places the reference file is looked for, in order: the path above in
@@ -26,7 +26,7 @@ struct ReferenceFile {
     std::string text;
 };
 std::optional<ReferenceFile> read_reference_file(const std::vector<std::filesystem::path>& places);
-inline constexpr std::string_view reference_perch_id = "reference-perch";
+inline constexpr std::string_view kReferencePerchId = "reference-perch";
 
 // Lays out the one-step upgrade (perch "reference-perch", the six-entry
 // changelog, sentinel 1.10.9) in `root`, whose suite environment is already

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         vctest::check(run.status.success(), "vesk hook-idle failed: " + run.status.text() +
                                                 " stderr=" + run.stderr_text());
         const Text notice = vctest::require_value(
-            latest_version_change_body(pass.root(), reference_perch_id),
+            latest_version_change_body(pass.root(), kReferencePerchId),
             "vesk queued no version-change notice; stderr=" + run.stderr_text());
         write_file(argv[1], notice + "\n");
         std::cout << "wrote " << argv[1] << '\n';

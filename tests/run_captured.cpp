@@ -59,7 +59,7 @@ std::string command_text(const ToolCommand& command) {
 
 std::string with_cut_note(std::string bytes, std::size_t dropped) {
     if (dropped > 0) {
-        bytes += "\n[output cut at " + std::to_string(captured_output_cap >> 20) +
+        bytes += "\n[output cut at " + std::to_string(kCapturedOutputCap >> 20) +
                  " MiB: " + std::to_string(dropped) + " more bytes dropped]\n";
     }
     return bytes;
@@ -78,7 +78,7 @@ CapturedRun captured(vc_process::Communication run) {
 std::string timeout_report(std::string_view failure_message, const std::string& command,
                            std::chrono::seconds limit, bool tool_killed, const CapturedRun& run) {
     const std::string limit_text =
-        std::to_string(limit.count()) + " s (" + std::string(tool_timeout_variable) + ")";
+        std::to_string(limit.count()) + " s (" + std::string(kToolTimeoutVariable) + ")";
     std::string report = std::string(failure_message) + ": `" + command + "` ";
     if (tool_killed) {
         report += "did not finish within " + limit_text + " and was killed with its process group";
@@ -116,7 +116,7 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
         // An interrupted run kills the tool's group, and this test goes on to its teardown.
         const vctest::InterruptibleChildGroup interruptible(child.pid());
         vc_process::Communication communication = vc_process::communicate(
-            child, document, std::chrono::steady_clock::now() + limit, captured_output_cap);
+            child, document, std::chrono::steady_clock::now() + limit, kCapturedOutputCap);
         const bool timed_out = communication.timed_out;
         tool_killed = communication.status.signal() == SIGKILL;
         run.emplace(captured(std::move(communication)));

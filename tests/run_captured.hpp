@@ -11,7 +11,7 @@ namespace vc_suite {
 
 // What one run keeps of each output stream; the rest is replaced by a note
 // that says how many bytes were dropped.
-inline constexpr std::size_t captured_output_cap = std::size_t{64} << 20;
+inline constexpr std::size_t kCapturedOutputCap = std::size_t{64} << 20;
 
 // Runs the command to completion: all three standard streams are pipes and
 // the child leads a process group of its own. The calling thread writes the

@@ -12,9 +12,9 @@
 namespace vc_suite {
 namespace {
 
-constexpr std::string_view newest_body_statement =
+constexpr std::string_view kNewestBodyStatement =
     "SELECT body FROM messages WHERE from_id = 'version-change' ORDER BY id DESC LIMIT 1";
-constexpr std::string_view row_count_statement =
+constexpr std::string_view kRowCountStatement =
     "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change'";
 
 using Connection = vc_testkit::SqliteConnection;
@@ -66,7 +66,7 @@ std::optional<Text> latest_version_change_body(const std::filesystem::path& home
     if (!db) {
         return std::nullopt;
     }
-    auto row = run_first_step(db->get(), newest_body_statement);
+    auto row = run_first_step(db->get(), kNewestBodyStatement);
     if (!row || sqlite3_column_type(row->get(), 0) != SQLITE_TEXT) {
         return std::nullopt;
     }
@@ -85,7 +85,7 @@ std::int64_t count_version_change_rows(const std::filesystem::path& home,
     if (!db) {
         return 0;
     }
-    auto row = run_first_step(db->get(), row_count_statement);
+    auto row = run_first_step(db->get(), kRowCountStatement);
     if (!row) {
         return 0;
     }

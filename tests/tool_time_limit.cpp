@@ -11,16 +11,16 @@
 namespace vc_suite {
 
 std::chrono::seconds tool_time_limit(std::source_location where) {
-    const char* value = std::getenv(std::string(tool_timeout_variable).c_str());
+    const char* value = std::getenv(std::string(kToolTimeoutVariable).c_str());
     if (value == nullptr || *value == '\0') {
-        return default_tool_time_limit;
+        return kDefaultToolTimeLimit;
     }
     const std::string_view text(value);
     std::uint64_t seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (error != std::errc() || end != text.data() + text.size() || seconds == 0 ||
-        seconds > static_cast<std::uint64_t>(longest_tool_time_limit.count())) {
-        vctest::fail(std::string(tool_timeout_variable) +
+        seconds > static_cast<std::uint64_t>(kLongestToolTimeLimit.count())) {
+        vctest::fail(std::string(kToolTimeoutVariable) +
                          " must be a whole number of seconds from 1 to 1000000000; got: " +
                          vctest::debug_form(text),
                      where);

@@ -6,10 +6,10 @@
 
 namespace vc_suite {
 
-inline constexpr std::string_view tool_timeout_variable = "VCTEST_TOOL_TIMEOUT";
+inline constexpr std::string_view kToolTimeoutVariable = "VCTEST_TOOL_TIMEOUT";
 // The host's own default time limit for a hook.
-inline constexpr std::chrono::seconds default_tool_time_limit{60};
-inline constexpr std::chrono::seconds longest_tool_time_limit{1'000'000'000};
+inline constexpr std::chrono::seconds kDefaultToolTimeLimit{60};
+inline constexpr std::chrono::seconds kLongestToolTimeLimit{1'000'000'000};
 
 // How long one run of the tool may take: VCTEST_TOOL_TIMEOUT seconds when it
 // is set and not empty, else the default. A value that is not a whole number

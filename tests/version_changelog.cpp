@@ -32,30 +32,30 @@ using vctest::check;
 using vctest::check_eq;
 using vctest::require_value;
 
-constexpr std::string_view current_version = "1.10.10";
-constexpr std::string_view previous_version = "1.10.9";
-constexpr std::string_view test_perch = "test-vesk";
-constexpr std::string_view session_document = R"({"session_id":"test-session"})";
-constexpr std::string_view hook_failure = "vesk hook-idle subprocess";
-constexpr std::string_view remind_failure = "vesk version-remind subprocess";
-constexpr std::string_view regenerate_command = "cmake --build build --target regenerate-reference";
+constexpr std::string_view kCurrentVersion = "1.10.10";
+constexpr std::string_view kPreviousVersion = "1.10.9";
+constexpr std::string_view kTestPerch = "test-vesk";
+constexpr std::string_view kSessionDocument = R"({"session_id":"test-session"})";
+constexpr std::string_view kHookFailure = "vesk hook-idle subprocess";
+constexpr std::string_view kRemindFailure = "vesk version-remind subprocess";
+constexpr std::string_view kRegenerateCommand = "cmake --build build --target regenerate-reference";
 
 CapturedRun run_hook(const fs::path& root, std::string_view document) {
-    ToolCommand command = hook_idle_command(root, current_version);
+    ToolCommand command = hook_idle_command(root, kCurrentVersion);
     command.stdin_document(std::string(document));
-    return run_captured(std::move(command), hook_failure);
+    return run_captured(std::move(command), kHookFailure);
 }
 
 CapturedRun run_version_remind(const fs::path& root, const std::vector<std::string>& args) {
-    return run_captured(version_remind_command(root, args), remind_failure);
+    return run_captured(version_remind_command(root, args), kRemindFailure);
 }
 
 // The plain one-step mismatch: perch "test-vesk", the six-entry changelog and
 // the sentinel one entry behind the current version.
 void lay_out_single_step(const fs::path& root) {
-    make_perch(root, test_perch);
+    make_perch(root, kTestPerch);
     write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    write_sentinel_version(root, kPreviousVersion);
 }
 
 std::string got(std::string_view prefix, std::string_view observed) {
@@ -88,12 +88,12 @@ void for_each_perch_dir(const fs::path& root, Visit visit) {
 // Version-change emission
 
 VCTEST_INTEGRATION_TEST(first_install_silent_writes_sentinel) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
+    make_perch(root, kTestPerch);
     write_full_changelog(root);
 
-    const CapturedRun output = run_hook(root, session_document);
+    const CapturedRun output = run_hook(root, kSessionDocument);
     const Text stdout_text = output.stdout_text();
     const Text stderr_text = output.stderr_text();
 
@@ -102,123 +102,123 @@ VCTEST_INTEGRATION_TEST(first_install_silent_writes_sentinel) {
     check(is_blank(stdout_text),
           "first-install must produce empty stdout (hotfix-260517-6om); got stdout: " +
               stdout_text + " stderr: " + stderr_text);
-    check_eq(count_version_change_rows(root, test_perch), 0,
+    check_eq(count_version_change_rows(root, kTestPerch), 0,
              "first-install must not enqueue version-change rows");
     const Text sentinel = require_value(
         read_sentinel(root), "sentinel must be created; perch dir exists? stderr=" + stderr_text +
                                  " stdout=" + stdout_text);
-    check(sentinel.contains(current_version),
+    check(sentinel.contains(kCurrentVersion),
           got("sentinel must contain current version; got: ", sentinel));
 }
 
 VCTEST_INTEGRATION_TEST(single_step_mismatch_emits_block) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
     lay_out_single_step(root);
 
-    const CapturedRun output = run_hook(root, session_document);
+    const CapturedRun output = run_hook(root, kSessionDocument);
 
     check(output.status.success(), "exit non-zero: " + output.status.text());
     const Text stdout_text = output.stdout_text();
     check(is_blank(stdout_text), got("Stop hook must produce no stdout (transport changed to "
                                      "spool, hotfix-260517-6om); got: ",
                                      stdout_text));
-    const Text body = require_value(latest_version_change_body(root, test_perch),
+    const Text body = require_value(latest_version_change_body(root, kTestPerch),
                                     "version-change message must be in spool");
     for (const std::string_view needle : {"<kvr-version-changelog>", "<old>1.10.9</old>",
                                           "<new>1.10.10</new>", "<step_count>1</step_count>"}) {
         check(body.contains(needle), got("got: ", body));
     }
     const Text sentinel = require_value(read_sentinel(root), "sentinel must still exist");
-    check(sentinel.contains(current_version),
+    check(sentinel.contains(kCurrentVersion),
           got("sentinel must be rewritten to NEW version; got: ", sentinel));
 }
 
 VCTEST_INTEGRATION_TEST(multi_step_mismatch_emits_block_with_step_count) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
+    make_perch(root, kTestPerch);
     write_full_changelog(root);
     write_sentinel_version(root, "1.10.5");
 
-    const CapturedRun output = run_hook(root, session_document);
+    const CapturedRun output = run_hook(root, kSessionDocument);
 
     check(output.status.success(), "exit non-zero: " + output.status.text());
     const Text stdout_text = output.stdout_text();
     check(is_blank(stdout_text),
           got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
-    const Text body = require_value(latest_version_change_body(root, test_perch),
+    const Text body = require_value(latest_version_change_body(root, kTestPerch),
                                     "version-change message must be in spool");
     check(body.contains("<step_count>5</step_count>"), got("expected step_count=5; got: ", body));
 }
 
 VCTEST_INTEGRATION_TEST(sentinel_equal_no_emit) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
+    make_perch(root, kTestPerch);
     write_full_changelog(root);
-    write_sentinel_version(root, current_version);
+    write_sentinel_version(root, kCurrentVersion);
     const Text before = require_value(read_sentinel(root));
 
-    const CapturedRun output = run_hook(root, session_document);
+    const CapturedRun output = run_hook(root, kSessionDocument);
 
     VCTEST_ASSERT(output.status.success());
     const Text stdout_text = output.stdout_text();
     check(is_blank(stdout_text),
           got("match must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
-    check_eq(count_version_change_rows(root, test_perch), 0,
+    check_eq(count_version_change_rows(root, kTestPerch), 0,
              "match must not enqueue a version-change row");
     const Text after = require_value(read_sentinel(root));
     check_eq(before, after, "sentinel must be unchanged");
 }
 
 VCTEST_INTEGRATION_TEST(step_count_floors_to_one_when_changelog_missing_new_entry) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
-    make_perch(root, test_perch);
-    write_file(changelog_path(root), single_entry_changelog_text);
-    write_sentinel_version(root, previous_version);
+    make_perch(root, kTestPerch);
+    write_file(changelog_path(root), kSingleEntryChangelogText);
+    write_sentinel_version(root, kPreviousVersion);
 
-    const CapturedRun output = run_hook(root, session_document);
+    const CapturedRun output = run_hook(root, kSessionDocument);
 
     check(output.status.success(), "exit non-zero: " + output.status.text());
-    const Text body = require_value(latest_version_change_body(root, test_perch),
+    const Text body = require_value(latest_version_change_body(root, kTestPerch),
                                     "version-change message must be in spool");
     check(body.contains("<step_count>1</step_count>"),
           got("step_count must floor to 1 (defect 1); got: ", body));
     check(!body.contains("<step_count>0</step_count>"),
           got("step_count must NEVER render 0 for a real transition; got: ", body));
-    check_eq(count_version_change_rows(root, test_perch), 1,
+    check_eq(count_version_change_rows(root, kTestPerch), 1,
              "exactly one version-change row expected");
 }
 
 // Suppression
 
 VCTEST_INTEGRATION_TEST(vesk_echo_commune_guard_skips_emission) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
     lay_out_single_step(root);
     const Text before = require_value(read_sentinel(root));
 
-    ToolCommand command = hook_idle_command(root, current_version);
+    ToolCommand command = hook_idle_command(root, kCurrentVersion);
     command.env("VESK_ECHO_COMMUNE", "1");
-    command.stdin_document(std::string(session_document));
-    const CapturedRun output = run_captured(std::move(command), hook_failure);
+    command.stdin_document(std::string(kSessionDocument));
+    const CapturedRun output = run_captured(std::move(command), kHookFailure);
 
     VCTEST_ASSERT(output.status.success());
     const Text stdout_text = output.stdout_text();
     check(is_blank(stdout_text), got("guard must produce no stdout; got: ", stdout_text));
-    check_eq(count_version_change_rows(root, test_perch), 0, "guard must skip spool enqueue");
+    check_eq(count_version_change_rows(root, kTestPerch), 0, "guard must skip spool enqueue");
     const Text after = require_value(read_sentinel(root));
     check_eq(before, after,
              "guard runs BEFORE mismatch check + sentinel write \u2014 sentinel must be unchanged");
 }
 
 VCTEST_INTEGRATION_TEST(no_perch_skips_emission) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
     write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    write_sentinel_version(root, kPreviousVersion);
     const Text before = require_value(read_sentinel(root));
 
     const CapturedRun output = run_hook(root, "{}");
@@ -237,7 +237,7 @@ VCTEST_INTEGRATION_TEST(no_perch_skips_emission) {
 }
 
 VCTEST_INTEGRATION_TEST(stop_hook_active_skips_emission) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
     lay_out_single_step(root);
     const Text before = require_value(read_sentinel(root));
@@ -249,7 +249,7 @@ VCTEST_INTEGRATION_TEST(stop_hook_active_skips_emission) {
     const Text stdout_text = output.stdout_text();
     check(is_blank(stdout_text),
           got("stop_hook_active must produce no stdout; got: ", stdout_text));
-    check_eq(count_version_change_rows(root, test_perch), 0,
+    check_eq(count_version_change_rows(root, kTestPerch), 0,
              "stop_hook_active must short-circuit before spool enqueue (Pitfall 4)");
     const Text after = require_value(read_sentinel(root));
     check_eq(before, after, "sentinel must be unchanged");
@@ -269,13 +269,13 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
     };
     // Each case is a whole pass of its own: lock, sandbox and environment.
     for (const MalformedSentinel& malformed : cases) {
-        SandboxPass pass(current_version);
+        SandboxPass pass(kCurrentVersion);
         const fs::path& root = pass.root();
-        make_perch(root, test_perch);
+        make_perch(root, kTestPerch);
         write_full_changelog(root);
         write_sentinel_raw(root, malformed.text);
 
-        const CapturedRun output = run_hook(root, session_document);
+        const CapturedRun output = run_hook(root, kSessionDocument);
 
         VCTEST_ASSERT(output.status.success());
         const Text stdout_text = output.stdout_text();
@@ -284,10 +284,10 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
               got(kind + " must NOT trigger stdout (hotfix-260517-6om); got: ", stdout_text));
         check(!stdout_text.contains(malformed.garbage),
               got("garbage string must NOT leak to stdout; got: ", stdout_text));
-        check_eq(count_version_change_rows(root, test_perch), 0,
+        check_eq(count_version_change_rows(root, kTestPerch), 0,
                  kind + " must not enqueue a version-change row");
         const Text sentinel = require_value(read_sentinel(root), "sentinel must be rewritten");
-        check(sentinel.contains(current_version),
+        check(sentinel.contains(kCurrentVersion),
               got("sentinel must be silently rewritten to current version; got: ", sentinel));
         if (malformed.rewrite_must_drop_garbage) {
             check(!sentinel.contains(malformed.garbage),
@@ -299,11 +299,11 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
 // Transport
 
 VCTEST_INTEGRATION_TEST(stop_hook_produces_no_stdout_on_mismatch) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
     lay_out_single_step(root);
 
-    const CapturedRun output = run_hook(root, session_document);
+    const CapturedRun output = run_hook(root, kSessionDocument);
 
     VCTEST_ASSERT(output.status.success());
     const Text stdout_text = output.stdout_text();
@@ -316,19 +316,19 @@ VCTEST_INTEGRATION_TEST(stop_hook_produces_no_stdout_on_mismatch) {
 }
 
 VCTEST_INTEGRATION_TEST(vesk_message_lands_on_self_perch_spool) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
     lay_out_single_step(root);
 
-    const CapturedRun output = run_hook(root, session_document);
+    const CapturedRun output = run_hook(root, kSessionDocument);
 
     VCTEST_ASSERT(output.status.success());
-    const fs::path spool = root / "veskery" / test_perch / "spool.db";
+    const fs::path spool = root / "veskery" / kTestPerch / "spool.db";
     std::error_code error;
     check(fs::exists(fs::symlink_status(spool, error)),
           "spool DB must exist at " + spool.string() +
               " (transport regression \u2014 hotfix-260517-6om)");
-    const Text body = require_value(latest_version_change_body(root, test_perch),
+    const Text body = require_value(latest_version_change_body(root, kTestPerch),
                                     "version-change message must be in spool");
     for (const std::string_view needle :
          {"<kvr-version-changelog>", "<old>1.10.9</old>", "<new>1.10.10</new>"}) {
@@ -339,12 +339,12 @@ VCTEST_INTEGRATION_TEST(vesk_message_lands_on_self_perch_spool) {
 }
 
 VCTEST_INTEGRATION_TEST(echo_commune_does_not_spawn_when_version_block_fires) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
     const std::string live_id = "test-live";
     make_perch_pair(root, live_id);
     write_full_changelog(root);
-    write_sentinel_version(root, previous_version);
+    write_sentinel_version(root, kPreviousVersion);
 
     const CapturedRun output = run_hook(root, R"({"session_id":"test-session-live"})");
 
@@ -373,16 +373,16 @@ VCTEST_INTEGRATION_TEST(echo_commune_does_not_spawn_when_version_block_fires) {
     });
 
     const Text sentinel = require_value(read_sentinel(root), "sentinel must exist");
-    check(sentinel.contains(current_version),
+    check(sentinel.contains(kCurrentVersion),
           got("sentinel must be rewritten to NEW version on the mismatch path; got: ", sentinel));
 }
 
 // Version-remind
 
 VCTEST_INTEGRATION_TEST(version_remind_rollback_round_trip) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
-    write_sentinel_version(root, current_version);
+    write_sentinel_version(root, kCurrentVersion);
 
     const CapturedRun output = run_version_remind(root, {"1.10.9"});
 
@@ -424,7 +424,7 @@ VCTEST_INTEGRATION_TEST(version_remind_non_semver_exits_1) {
 // Reference block
 
 VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
-    SandboxPass pass(current_version);
+    SandboxPass pass(kCurrentVersion);
     const fs::path& root = pass.root();
 
     const CapturedRun output = run_reference_hook(root);
@@ -434,7 +434,7 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     const Text stdout_text = output.stdout_text();
     check(is_blank(stdout_text),
           got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
-    const Text reason = require_value(latest_version_change_body(root, reference_perch_id),
+    const Text reason = require_value(latest_version_change_body(root, kReferencePerchId),
                                       "version-change body must be in spool");
 
     for (const std::string_view required : {
@@ -463,8 +463,8 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     const std::vector<fs::path> places = reference_file_places();
     const auto reference = read_reference_file(places);
     if (!reference) {
-        std::cerr << "NOTE: reference file at " << reference_file_path
-                  << " missing. Regenerate via `" << regenerate_command << "`.\n";
+        std::cerr << "NOTE: reference file at " << kReferenceFilePath
+                  << " missing. Regenerate via `" << kRegenerateCommand << "`.\n";
         std::cerr << "NOTE: looked for it in the working directory and beside the suite:";
         for (const fs::path& place : places) {
             std::cerr << ' ' << place.string();
@@ -472,8 +472,8 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
         std::cerr << ". Run the suite from the project root, or install it, before "
                      "regenerating.\n";
     } else if (trim_unicode_whitespace(reference->text) != trim_unicode_whitespace(reason)) {
-        std::cerr << "NOTE: reference file at " << reference_file_path
-                  << " differs from live output. Regenerate via `" << regenerate_command << "`.\n";
+        std::cerr << "NOTE: reference file at " << kReferenceFilePath
+                  << " differs from live output. Regenerate via `" << kRegenerateCommand << "`.\n";
         std::cerr << "NOTE: the reference file read was " << reference->path.string() << ".\n";
     }
 }

@@ -5,13 +5,13 @@
 namespace vc_faults {
 namespace {
 
-constexpr std::string_view result_prefix = "test ";
-constexpr std::string_view result_separator = " ... ";
-constexpr std::string_view failures_heading = "failures:";
-constexpr std::string_view block_prefix = "---- ";
-constexpr std::string_view block_suffix = " stdout ----";
-constexpr std::string_view summary_prefix = "test result: ";
-constexpr std::string_view note_prefix = "note: run with `VCTEST_BACKTRACE=1`";
+constexpr std::string_view kResultPrefix = "test ";
+constexpr std::string_view kResultSeparator = " ... ";
+constexpr std::string_view kFailuresHeading = "failures:";
+constexpr std::string_view kBlockPrefix = "---- ";
+constexpr std::string_view kBlockSuffix = " stdout ----";
+constexpr std::string_view kSummaryPrefix = "test result: ";
+constexpr std::string_view kNotePrefix = "note: run with `VCTEST_BACKTRACE=1`";
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -36,7 +36,7 @@ std::string stop_message(std::string_view name, const std::vector<std::string_vi
         ++first;
     }
     std::size_t note = block.size();
-    while (note > first && !block[note - 1].starts_with(note_prefix)) {
+    while (note > first && !block[note - 1].starts_with(kNotePrefix)) {
         --note;
     }
     if (first == block.size() || note == first) {
@@ -61,23 +61,23 @@ SuiteReport parse_pretty_report(std::string_view report) {
 
     for (; line < lines.size(); ++line) {
         const std::string_view text = lines[line];
-        if (text == failures_heading || text.starts_with(summary_prefix)) {
+        if (text == kFailuresHeading || text.starts_with(kSummaryPrefix)) {
             break;
         }
-        if (!text.starts_with(result_prefix)) {
+        if (!text.starts_with(kResultPrefix)) {
             continue;
         }
-        const std::size_t separator = text.find(result_separator);
+        const std::size_t separator = text.find(kResultSeparator);
         if (separator == std::string_view::npos) {
             continue;
         }
         const std::string_view name =
-            text.substr(result_prefix.size(), separator - result_prefix.size());
-        const std::string_view outcome = text.substr(separator + result_separator.size());
+            text.substr(kResultPrefix.size(), separator - kResultPrefix.size());
+        const std::string_view outcome = text.substr(separator + kResultSeparator.size());
         parsed.passed.insert_or_assign(std::string(name), outcome == "ok");
     }
 
-    if (line < lines.size() && lines[line] == failures_heading) {
+    if (line < lines.size() && lines[line] == kFailuresHeading) {
         ++line;
         std::string name;
         std::vector<std::string_view> block;
@@ -87,12 +87,12 @@ SuiteReport parse_pretty_report(std::string_view report) {
             }
             block.clear();
         };
-        for (; line < lines.size() && lines[line] != failures_heading; ++line) {
+        for (; line < lines.size() && lines[line] != kFailuresHeading; ++line) {
             const std::string_view text = lines[line];
-            if (text.starts_with(block_prefix) && text.ends_with(block_suffix)) {
+            if (text.starts_with(kBlockPrefix) && text.ends_with(kBlockSuffix)) {
                 finish_block();
-                name = text.substr(block_prefix.size(),
-                                   text.size() - block_prefix.size() - block_suffix.size());
+                name = text.substr(kBlockPrefix.size(),
+                                   text.size() - kBlockPrefix.size() - kBlockSuffix.size());
             } else {
                 block.push_back(text);
             }
@@ -101,8 +101,8 @@ SuiteReport parse_pretty_report(std::string_view report) {
     }
 
     for (; line < lines.size(); ++line) {
-        if (lines[line].starts_with(summary_prefix)) {
-            parsed.summary_ok = lines[line].substr(summary_prefix.size()).starts_with("ok.");
+        if (lines[line].starts_with(kSummaryPrefix)) {
+            parsed.summary_ok = lines[line].substr(kSummaryPrefix.size()).starts_with("ok.");
             break;
         }
     }

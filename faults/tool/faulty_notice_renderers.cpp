@@ -5,7 +5,7 @@
 namespace vc_faults {
 namespace {
 
-constexpr std::string_view closing_tag = "</kvr-version-changelog>";
+constexpr std::string_view kClosingTag = "</kvr-version-changelog>";
 
 std::string replace_every(std::string text, const TextEdit& edit) {
     std::size_t at = text.find(edit.from);
@@ -43,7 +43,7 @@ std::string UnflooredStepCountRenderer::render(const vesk::NoticeFacts& facts) c
     const std::string extra =
         "<step_count>" + std::to_string(*memory_->unfloored_step_count) + "</step_count>\n";
     return replace_every(inner_->render(facts),
-                         {std::string(closing_tag), extra + std::string(closing_tag)});
+                         {std::string(kClosingTag), extra + std::string(kClosingTag)});
 }
 
 }  // namespace vc_faults

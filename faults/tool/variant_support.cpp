@@ -42,19 +42,19 @@ CerrCapture::CerrCapture() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
 CerrCapture::~CerrCapture() { std::cerr.rdbuf(previous_); }
 
 std::string without_semver(std::string text) {
-    constexpr std::string_view word = "semver";
-    constexpr std::string_view replacement = "version";
+    constexpr std::string_view kWord = "semver";
+    constexpr std::string_view kReplacement = "version";
     const auto lower = [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     };
     std::size_t at = 0;
-    while (at + word.size() <= text.size()) {
+    while (at + kWord.size() <= text.size()) {
         const bool match =
-            std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+            std::equal(kWord.begin(), kWord.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
                        [&](char expected, char seen) { return expected == lower(seen); });
         if (match) {
-            text.replace(at, word.size(), replacement);
-            at += replacement.size();
+            text.replace(at, kWord.size(), kReplacement);
+            at += kReplacement.size();
         } else {
             ++at;
         }

@@ -435,7 +435,7 @@ int rollback_blank_after_colon(int argc, char** argv) {
 
 int missing_arg_exits_0(int argc, char** argv) {
     const int code = run_as_built(argc, argv);
-    return is_command(argc, argv, "version-remind", 0) ? vesk::exit_code::success : code;
+    return is_command(argc, argv, "version-remind", 0) ? vesk::exit_code::kSuccess : code;
 }
 
 int missing_arg_prints_nothing(int argc, char** argv) {
@@ -448,7 +448,7 @@ int missing_arg_prints_nothing(int argc, char** argv) {
 
 int non_semver_exits_2(int argc, char** argv) {
     const int code = run_as_built(argc, argv);
-    return code == vesk::exit_code::invalid_version ? vesk::exit_code::usage : code;
+    return code == vesk::exit_code::kInvalidVersion ? vesk::exit_code::kUsage : code;
 }
 
 int non_semver_accepted(int argc, char** argv) {
@@ -459,7 +459,7 @@ int non_semver_accepted(int argc, char** argv) {
     std::filesystem::create_directories(places.product_home);
     vesk::replace_file_atomically(places.sentinel(),
                                   std::string(R"({"version":")") + argv[2] + R"("})");
-    return vesk::exit_code::success;
+    return vesk::exit_code::kSuccess;
 }
 
 int error_text_without_semver(int argc, char** argv) {
@@ -535,10 +535,10 @@ int veskery_extras(int argc, char** argv) {
 
 int remind_usage_exit_64(int argc, char** argv) {
     const int code = run_as_built(argc, argv);
-    if (code == vesk::exit_code::success && is_command(argc, argv, "version-remind", 1)) {
+    if (code == vesk::exit_code::kSuccess && is_command(argc, argv, "version-remind", 1)) {
         write_all(STDOUT_FILENO, std::string("recorded ") + argv[2] + "\n");
     }
-    return code == vesk::exit_code::usage ? 64 : code;
+    return code == vesk::exit_code::kUsage ? 64 : code;
 }
 
 int notice_reworded(int argc, char** argv) {

@@ -23,7 +23,7 @@ const std::vector<ListedVariant> listed_variants{
 #undef VC_BENIGN_VARIANT
 
 // The real tool, run as a control beside the variants; it has no variant executable.
-constexpr std::string_view control = "as_built";
+constexpr std::string_view kControl = "as_built";
 
 std::string_view kind_name(VariantKind kind) {
     return kind == VariantKind::fault ? "fault" : "benign";
@@ -49,7 +49,7 @@ TEST(ExpectationsTest, EveryExpectationButTheControlIsAListedVariant) {
         ++listed[variant.name];
     }
     for (const Expectation& expectation : expectations()) {
-        if (expectation.variant == control) {
+        if (expectation.variant == kControl) {
             EXPECT_EQ(expectation.kind, VariantKind::benign);
             EXPECT_TRUE(expectation.failures.empty());
             continue;

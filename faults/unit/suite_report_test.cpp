@@ -10,7 +10,7 @@ namespace {
 
 // A run with one test thread: a pass, a failure whose message ends in the tool's line end,
 // an equality failure over three lines, and a test that printed a note before failing.
-constexpr std::string_view mixed_report =
+constexpr std::string_view kMixedReport =
     "\n"
     "running 4 tests\n"
     "test alpha ... ok\n"
@@ -51,7 +51,7 @@ constexpr std::string_view mixed_report =
     "\n";
 
 TEST(SuiteReport, ReadsOutcomesAndWholeMessages) {
-    const SuiteReport report = parse_pretty_report(mixed_report);
+    const SuiteReport report = parse_pretty_report(kMixedReport);
     EXPECT_EQ(report.passed.size(), 4U);
     EXPECT_TRUE(report.passed.at("alpha"));
     EXPECT_FALSE(report.passed.at("beta"));

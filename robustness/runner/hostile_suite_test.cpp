@@ -34,12 +34,12 @@ class HostileSuite : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSuite, KeepsItsPromise) {
     const HostileCase& row = GetParam();
-    if (row.exhausts_descriptors && vc_testkit::built_with_address_sanitizer) {
+    if (row.exhausts_descriptors && vc_testkit::kBuiltWithAddressSanitizer) {
         GTEST_SKIP() << "the sanitizer runtime cannot work without a free descriptor";
     }
     const std::string marker = unique_run_marker();
     EnvChanges env = row.env;
-    env.emplace(run_marker_variable, marker);
+    env.emplace(kRunMarkerVariable, marker);
     env.emplace("VCTEST_UNSTABLE", "1");
     const ProgramOutcome run =
         run_program({.executable = VC_HOSTILE_SUITE_PATH, .arguments = row.arguments, .env = env});

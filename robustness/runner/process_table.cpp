@@ -25,7 +25,7 @@ std::string unique_run_marker() {
 }
 
 std::vector<pid_t> marked_processes(std::string_view marker) {
-    const std::string entry = std::string(run_marker_variable) + "=" + std::string(marker);
+    const std::string entry = std::string(kRunMarkerVariable) + "=" + std::string(marker);
     std::vector<pid_t> found;
     std::error_code error;
     for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {

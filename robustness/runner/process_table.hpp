@@ -10,7 +10,7 @@
 namespace vc_robustness {
 
 // The variable that marks every process a run started: each inherits it.
-inline constexpr std::string_view run_marker_variable = "VC_ROBUSTNESS_RUN";
+inline constexpr std::string_view kRunMarkerVariable = "VC_ROBUSTNESS_RUN";
 
 // A value of the marker that no other run of this program uses.
 std::string unique_run_marker();

@@ -46,7 +46,7 @@ class SuiteRun {
         : marker_(unique_run_marker()) {
         env.emplace("TMPDIR", temporary_.path().string());
         env.emplace("VESK_BIN", std::move(tool));
-        env.emplace(run_marker_variable, marker_);
+        env.emplace(kRunMarkerVariable, marker_);
         env.emplace("VCTEST_UNSTABLE", "1");
         child_.emplace(start_program({.executable = VC_SUITE_PATH,
                                       .arguments = std::move(arguments),
@@ -164,7 +164,7 @@ TEST(InterruptedSuite, ASecondCtrlCEndsTheRunAtOnce) {
     vc_process::ChildProcess hostile =
         start_program({.executable = VC_HOSTILE_SUITE_PATH,
                        .arguments = {"--exact", "hangs"},
-                       .env = {{std::string(run_marker_variable), marker}},
+                       .env = {{std::string(kRunMarkerVariable), marker}},
                        .own_process_group = true});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(-hostile.pid(), SIGINT);

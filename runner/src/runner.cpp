@@ -49,7 +49,7 @@ std::optional<std::string> flush_error(std::ostream& out) {
 
 int io_error(const std::string& error) {
     std::cerr << "error: io error when listing tests: " << error << '\n';
-    return exit_failure;
+    return kExitFailure;
 }
 
 // 128 + the signal after an interrupt, as a shell reports a job it ended.
@@ -57,7 +57,7 @@ int run_status(const RunTally& tally) {
     if (const std::optional<int> signal = interrupt_signal()) {
         return 128 + *signal;
     }
-    return tally.failed == 0 ? 0 : exit_failure;
+    return tally.failed == 0 ? 0 : kExitFailure;
 }
 
 SelectionRules selection_rules(const RunOptions& options, const EnvironmentLookup& environment) {
@@ -173,12 +173,12 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
                   << (*error != 0 ? std::system_category().message(*error)
                                   : std::string("the write failed"))
                   << '\n';
-        return exit_failure;
+        return kExitFailure;
     }
     if (xml_output.is_open() && !xml_output.flush()) {
         std::cerr << "error: cannot write XML_OUTPUT_FILE: "
                   << std::system_category().message(errno) << '\n';
-        return exit_failure;
+        return kExitFailure;
     }
     if (const auto error = flush_error(std::cout)) {
         return io_error(*error);
@@ -218,7 +218,7 @@ int run_main(int argc, const char* const* argv, Registry registry, std::string_v
         // UsageError above all; also a worker thread that cannot start.
         std::cout.flush();
         std::cerr << "error: " << error.what() << '\n';
-        return exit_failure;
+        return kExitFailure;
     }
 }
 

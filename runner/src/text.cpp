@@ -5,7 +5,7 @@
 namespace vctest {
 namespace {
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence starting at `at`, or the length of its
 // maximal invalid subpart as a negative number (at least -1).
@@ -64,7 +64,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
             text.append(bytes.substr(at, static_cast<std::size_t>(length)));
             at += static_cast<std::size_t>(length);
         } else {
-            text.append(replacement_character);
+            text.append(kReplacementCharacter);
             at += static_cast<std::size_t>(-length);
         }
     }

@@ -3,7 +3,7 @@
 namespace vc_testkit {
 namespace {
 
-constexpr std::size_t description_limit = 48;
+constexpr std::size_t kDescriptionLimit = 48;
 
 bool is_ascii_alphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -16,7 +16,7 @@ std::string case_name(std::size_t index, std::string_view description) {
     bool pending_separator = true;
     std::size_t described = 0;
     for (const char c : description) {
-        if (described == description_limit) {
+        if (described == kDescriptionLimit) {
             break;
         }
         if (!is_ascii_alphanumeric(c)) {

@@ -1,14 +1,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
+#include <vc_testkit/process_table.hpp>
 
 #include "probes.hpp"
 
@@ -77,18 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PastTheDeadline, ::testing::Bool(), [](const aut
     return case_info.param ? "outputs_open" : "outputs_closed";
 });
 
-// Dead, or a zombie nobody reaps in this container, within a few seconds.
 bool ends_soon(const std::string& pid) {
-    const auto give_up = steady_clock::now() + std::chrono::seconds(5);
-    while (steady_clock::now() < give_up) {
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.substr(line.rfind(')') + 2, 1) == "Z") {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return vc_testkit::process_ends_within(pid, std::chrono::seconds(5));
 }
 
 TEST(Communicate, DeadlineEndsTheWholeGroupOfAGroupLeaderAndKeepsWhatItWrote) {

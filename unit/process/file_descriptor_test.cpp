@@ -116,7 +116,7 @@ class NoFreeDescriptors {
 };
 
 TEST(Pipe, ThatCannotBeCreatedSaysSoWithTheCause) {
-    if (vc_testkit::built_with_address_sanitizer) {
+    if (vc_testkit::kBuiltWithAddressSanitizer) {
         GTEST_SKIP() << "the sanitizer runtime needs free descriptors inside Pipe::create";
     }
     const NoFreeDescriptors limit;

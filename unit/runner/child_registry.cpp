@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 
 template <std::size_t Count>
 void rendezvous() {
-    const char* directory = std::getenv(std::string(rendezvous_dir_variable).c_str());
+    const char* directory = std::getenv(std::string(kRendezvousDirVariable).c_str());
     check(directory != nullptr, "UNIT_RENDEZVOUS_DIR is not set");
     const std::filesystem::path here = std::filesystem::path(directory) / std::to_string(getpid());
     std::ofstream(here.string() + "-" +
@@ -112,11 +112,11 @@ const TestDescriptor child_writes_through_every_layer =
 
 const TestDescriptor child_checks_protocol_is_hidden =
     fake_test("child_checks_protocol_is_hidden", [] {
-        check(std::getenv(std::string(child_test_name_variable).c_str()) == nullptr,
+        check(std::getenv(std::string(kChildTestNameVariable).c_str()) == nullptr,
               "the test name variable is visible");
-        check(std::getenv(std::string(child_thread_number_variable).c_str()) == nullptr,
+        check(std::getenv(std::string(kChildThreadNumberVariable).c_str()) == nullptr,
               "the thread number variable is visible");
-        const int flags = fcntl(child_result_fd, F_GETFD);
+        const int flags = fcntl(kChildResultFd, F_GETFD);
         check(flags >= 0 && (flags & FD_CLOEXEC) != 0,
               "the result descriptor would reach the test's own children");
     });

@@ -26,7 +26,7 @@ extern const TestDescriptor child_rendezvous_a;
 extern const TestDescriptor child_rendezvous_b;
 extern const TestDescriptor child_rendezvous_c;
 extern const TestDescriptor child_rendezvous_d;
-inline constexpr std::string_view rendezvous_dir_variable = "UNIT_RENDEZVOUS_DIR";
+inline constexpr std::string_view kRendezvousDirVariable = "UNIT_RENDEZVOUS_DIR";
 
 // Only a child process survives these.
 extern const TestDescriptor child_segfaults;

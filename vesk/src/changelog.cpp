@@ -96,9 +96,9 @@ class HeadingScanner {
     }
 
     void line(std::string_view text) {
-        constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-        if (first_line_ && text.starts_with(byte_order_mark)) {
-            text.remove_prefix(byte_order_mark.size());
+        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+        if (first_line_ && text.starts_with(kByteOrderMark)) {
+            text.remove_prefix(kByteOrderMark.size());
         }
         first_line_ = false;
         if (text.size() > kMaxHeadingLineBytes) {
@@ -118,25 +118,25 @@ class HeadingScanner {
 }  // namespace
 
 std::optional<ChangelogEntry> parse_release_heading(std::string_view line) {
-    constexpr std::string_view opening = "## [";
-    constexpr std::string_view separator = " - ";
-    constexpr std::size_t date_size = 10;
+    constexpr std::string_view kOpening = "## [";
+    constexpr std::string_view kSeparator = " - ";
+    constexpr std::size_t kDateSize = 10;
     line = trim_line_end(line);
-    if (!line.starts_with(opening)) {
+    if (!line.starts_with(kOpening)) {
         return std::nullopt;
     }
-    line.remove_prefix(opening.size());
+    line.remove_prefix(kOpening.size());
     const auto closing = line.find(']');
     if (closing == std::string_view::npos) {
         return std::nullopt;
     }
     auto version = SemVer::parse(line.substr(0, closing));
     line.remove_prefix(closing + 1);
-    if (!version || !line.starts_with(separator)) {
+    if (!version || !line.starts_with(kSeparator)) {
         return std::nullopt;
     }
-    line.remove_prefix(separator.size());
-    const std::string_view date = line.substr(0, date_size);
+    line.remove_prefix(kSeparator.size());
+    const std::string_view date = line.substr(0, kDateSize);
     const std::string_view rest = line.substr(date.size());
     if (!is_calendar_date(date) || (!rest.empty() && rest[0] != ' ' && rest[0] != '\t')) {
         return std::nullopt;

@@ -45,7 +45,7 @@ int run_hook_command(int argc, const char* const* argv, int command_index,
         }
     }
     run_hook_idle(components, STDIN_FILENO, diagnostics);
-    return exit_code::success;
+    return exit_code::kSuccess;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ int run_cli(int argc, const char* const* argv, const Components& components) {
         if (command != kVersionRemind) {
             std::cerr << "vesk: unknown command " << quote_for_note(command)
                       << "; the commands are hook-idle and version-remind (see vesk --help)\n";
-            return exit_code::usage;
+            return exit_code::kUsage;
         }
     }
 
@@ -92,7 +92,7 @@ int run_cli(int argc, const char* const* argv, const Components& components) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == exit_code::success ? exit_code::success : exit_code::usage;
+        return app.exit(error) == exit_code::kSuccess ? exit_code::kSuccess : exit_code::kUsage;
     }
 
     // hook-idle never gets here, so the command parsed is version-remind.

@@ -45,13 +45,13 @@ NoticeFacts gather_notice_facts(const Components& components, const Places& plac
         old_date.reset();
         new_date.reset();
     }
-    constexpr std::string_view unknown = "unknown";
+    constexpr std::string_view kUnknown = "unknown";
     return NoticeFacts{
         .old_version = old_version.text(),
         .new_version = new_version.text(),
         .step_count = tally->steps(),
-        .old_date = old_date.value_or(std::string(unknown)),
-        .new_date = new_date.value_or(std::string(unknown)),
+        .old_date = old_date.value_or(std::string(kUnknown)),
+        .new_date = new_date.value_or(std::string(kUnknown)),
     };
 }
 

@@ -27,21 +27,21 @@ struct PerchRecord {
 // `started` as the host writes it, "2026-05-17 00:00:00 PDT": the date and time compare
 // as text; the zone is left out, as the perches of one machine share it.
 std::string comparable_start(const nlohmann::json& started) {
-    constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+    constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
     if (!started.is_string()) {
         return {};
     }
     const auto& text = started.get_ref<const std::string&>();
-    if (text.size() < shape.size()) {
+    if (text.size() < kShape.size()) {
         return {};
     }
-    for (std::size_t i = 0; i < shape.size(); ++i) {
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
         const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (shape[i] == 'd' ? !digit : text[i] != shape[i]) {
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) {
             return {};
         }
     }
-    return text.substr(0, shape.size());
+    return text.substr(0, kShape.size());
 }
 
 // Throws with the reason when info.json cannot be used.

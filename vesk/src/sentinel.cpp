@@ -116,9 +116,9 @@ std::optional<SentinelFile> read_squeezed(const std::filesystem::path& sentinel)
 }  // namespace
 
 SentinelReading parse_sentinel(std::string_view contents) {
-    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-    if (contents.starts_with(byte_order_mark)) {
-        contents.remove_prefix(byte_order_mark.size());
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (contents.starts_with(kByteOrderMark)) {
+        contents.remove_prefix(kByteOrderMark.size());
     }
     if (contents.empty()) {
         return SentinelUnusable{"it is empty"};

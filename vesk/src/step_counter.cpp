@@ -17,7 +17,7 @@ class RangeTally final : public StepTally {
         if (compare_precedence(release, lower_) <= 0 || compare_precedence(release, upper_) > 0) {
             return;
         }
-        if (counted_.size() < remembered_releases) {
+        if (counted_.size() < kRememberedReleases) {
             counted_.insert(release);
         } else if (!counted_.contains(release)) {
             ++unremembered_;
@@ -36,7 +36,7 @@ class RangeTally final : public StepTally {
     };
     // A bound on what a tally holds. Past it every further heading counts, so only a
     // changelog that lists a release twice among thousands in one range counts high.
-    static constexpr std::size_t remembered_releases = 4096;
+    static constexpr std::size_t kRememberedReleases = 4096;
 
     SemVer lower_;
     SemVer upper_;

@@ -14,7 +14,7 @@ int run_version_remind(const Components& components, std::string_view version_te
         diagnostics.note(
             quote_for_note(version_text) +
             " is not a valid semver version (expected MAJOR.MINOR.PATCH, see semver.org)");
-        return exit_code::invalid_version;
+        return exit_code::kInvalidVersion;
     }
     try {
         const Places places = resolve_places(*components.environment);
@@ -23,10 +23,10 @@ int run_version_remind(const Components& components, std::string_view version_te
         components.sentinel_store->write(places.sentinel(), *version);
     } catch (const std::exception& error) {
         diagnostics.note("cannot record " + version->text() + ": " + error.what());
-        return exit_code::cannot_record;
+        return exit_code::kCannotRecord;
     }
     diagnostics.note("recorded " + version->text() + " as the last seen version");
-    return exit_code::success;
+    return exit_code::kSuccess;
 }
 
 }  // namespace vesk

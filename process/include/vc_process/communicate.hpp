@@ -22,7 +22,7 @@ struct Communication {
     std::size_t stderr_dropped = 0;
 };
 
-inline constexpr std::size_t unlimited_output = std::numeric_limits<std::size_t>::max();
+inline constexpr std::size_t kUnlimitedOutput = std::numeric_limits<std::size_t>::max();
 
 // Runs the child to completion through the pipes it was started with (any of
 // them may be missing): the calling thread writes `input` and drains stdout
@@ -41,6 +41,6 @@ inline constexpr std::size_t unlimited_output = std::numeric_limits<std::size_t>
 Communication communicate(
     ChildProcess& child, std::string_view input = {},
     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt,
-    std::size_t output_limit = unlimited_output);
+    std::size_t output_limit = kUnlimitedOutput);
 
 }  // namespace vc_process

@@ -66,12 +66,12 @@ void check_eq(const L& left, const R& right, std::string_view message,
     }
 }
 
-inline constexpr std::string_view absent_value_report = "called `require_value` on an absent value";
+inline constexpr std::string_view kAbsentValueReport = "called `require_value` on an absent value";
 
 // Takes a value that must be present; without a message of its own an absent
 // value stops the test with the standard report.
 template <class T>
-T require_value(std::optional<T> value, std::string_view message = absent_value_report,
+T require_value(std::optional<T> value, std::string_view message = kAbsentValueReport,
                 std::source_location where = std::source_location::current()) {
     if (!value) {
         fail(std::string(message), where);

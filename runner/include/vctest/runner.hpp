@@ -8,7 +8,7 @@ namespace vctest {
 
 // The exit status of a run that failed: a test failed, the command line or an
 // environment variable was rejected, or the report could not be written.
-inline constexpr int exit_failure = 101;
+inline constexpr int kExitFailure = 101;
 
 // Parses the command line, selects, runs and reports the registry's tests.
 // Returns the process exit status: 0 when every selected test passed or was

@@ -94,7 +94,7 @@ const std::array option_table{
                 "running after SECONDS; its test fails as timed out"},
 };
 
-constexpr std::string_view help_explanation = R"(
+constexpr std::string_view kHelpExplanation = R"(
 The FILTER string is tested against the name of all tests, and only those
 tests whose names contain the filter are run. Multiple filter strings may be
 passed, which will run all tests matching any of the filters.
@@ -156,7 +156,7 @@ The test protocol of CI systems and build engines (Bazel's test runner):
                       chosen report on standard output
 )";
 
-constexpr std::size_t description_column = 24;
+constexpr std::size_t kDescriptionColumn = 24;
 
 std::array<OptionSpec, option_table.size()> option_specs() {
     std::array<OptionSpec, option_table.size()> specs{};
@@ -348,16 +348,16 @@ std::variant<HelpRequested, RunOptions> parse_options(std::span<const std::strin
 
 std::string help_text(std::string_view program) {
     std::string text = "Usage: " + std::string(program) + " [OPTIONS] [FILTERS...]\n\nOptions:\n";
-    const std::string indent(description_column, ' ');
+    const std::string indent(kDescriptionColumn, ' ');
     for (const OptionEntry& entry : option_table) {
         if (entry.hidden) {
             continue;
         }
         std::string left = help_left_column(entry);
-        if (left.size() + 2 > description_column) {
+        if (left.size() + 2 > kDescriptionColumn) {
             text += left + "\n" + indent;
         } else {
-            text += left + std::string(description_column - left.size(), ' ');
+            text += left + std::string(kDescriptionColumn - left.size(), ' ');
         }
         for (const char c : entry.description) {
             text += c;
@@ -367,7 +367,7 @@ std::string help_text(std::string_view program) {
         }
         text += '\n';
     }
-    text += help_explanation;
+    text += kHelpExplanation;
     return text;
 }
 

@@ -16,7 +16,7 @@ struct OutcomeWord {
 };
 
 // A child never reports ignored tests or time limits: the runner decides both.
-constexpr std::array outcome_words{
+constexpr std::array kOutcomeWords{
     OutcomeWord{TestOutcome::ok, "ok"},
     OutcomeWord{TestOutcome::failed, "failed"},
     OutcomeWord{TestOutcome::failed_with_message, "failed-with-message"},
@@ -36,7 +36,7 @@ std::string signal_description(int signal) {
 
 std::string encode_child_report(const ChildReport& report) {
     std::string record;
-    for (const OutcomeWord& entry : outcome_words) {
+    for (const OutcomeWord& entry : kOutcomeWords) {
         if (entry.outcome == report.outcome) {
             record = entry.word;
         }
@@ -58,7 +58,7 @@ std::optional<ChildReport> decode_child_report(std::string_view record) {
     ChildReport report;
     const std::string_view word = record.substr(0, blank);
     bool known = false;
-    for (const OutcomeWord& entry : outcome_words) {
+    for (const OutcomeWord& entry : kOutcomeWords) {
         if (entry.word == word) {
             report.outcome = entry.outcome;
             known = true;

@@ -14,9 +14,9 @@ namespace vctest {
 // number its stop report shows, and a pipe on descriptor 3; the child takes
 // the variables out of its environment before the test runs, runs the test,
 // writes one result record to descriptor 3 and exits with status 0.
-inline constexpr std::string_view child_test_name_variable = "VCTEST_PROCESS_TEST_NAME";
-inline constexpr std::string_view child_thread_number_variable = "VCTEST_PROCESS_TEST_THREAD";
-inline constexpr int child_result_fd = 3;
+inline constexpr std::string_view kChildTestNameVariable = "VCTEST_PROCESS_TEST_NAME";
+inline constexpr std::string_view kChildThreadNumberVariable = "VCTEST_PROCESS_TEST_THREAD";
+inline constexpr int kChildResultFd = 3;
 
 // What the child reports of its test: the outcome and message as the test's
 // own execution judged them (for failed, the message the body stopped with),

@@ -45,28 +45,28 @@ const TestDescriptor* find_test(Registry registry, std::string_view name) {
 
 int refuse(const std::string& message) {
     std::cerr << "error: " << message << '\n';
-    return exit_failure;
+    return kExitFailure;
 }
 
 }  // namespace
 
 std::optional<int> run_requested_child_test(Registry registry) {
-    const std::optional<std::string> name = take_variable(child_test_name_variable);
-    const std::optional<std::string> thread_text = take_variable(child_thread_number_variable);
+    const std::optional<std::string> name = take_variable(kChildTestNameVariable);
+    const std::optional<std::string> thread_text = take_variable(kChildThreadNumberVariable);
     if (!name) {
         return std::nullopt;
     }
 
     // The result pipe is for this process alone, not for what the test starts.
-    if (fcntl(child_result_fd, F_SETFD, FD_CLOEXEC) != 0) {
-        return refuse(std::string(child_test_name_variable) + " is set, but descriptor " +
-                      std::to_string(child_result_fd) +
+    if (fcntl(kChildResultFd, F_SETFD, FD_CLOEXEC) != 0) {
+        return refuse(std::string(kChildTestNameVariable) + " is set, but descriptor " +
+                      std::to_string(kChildResultFd) +
                       " is not open: the variable is for the runner's own " + "test processes");
     }
     const ParsedUnsigned thread_number = parse_unsigned(thread_text.value_or(""));
     if (!thread_number.value || *thread_number.value > std::numeric_limits<unsigned>::max()) {
-        return refuse(std::string(child_thread_number_variable) + " is `" +
-                      thread_text.value_or("") + "`, should be a thread number");
+        return refuse(std::string(kChildThreadNumberVariable) + " is `" + thread_text.value_or("") +
+                      "`, should be a thread number");
     }
     const TestDescriptor* test = find_test(registry, *name);
     if (test == nullptr) {
@@ -77,7 +77,7 @@ std::optional<int> run_requested_child_test(Registry registry) {
     // one whose runner is already gone ends here.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1) {
-        return exit_failure;
+        return kExitFailure;
     }
     // SIGTERM from the runner (it was interrupted) ends the tool runs the
     // test waits for, so the test goes through its teardown.
@@ -89,7 +89,7 @@ std::optional<int> run_requested_child_test(Registry registry) {
     const TestResult result =
         execute_test(*test, false, static_cast<unsigned>(*thread_number.value));
     try {
-        vc_process::FileDescriptor result_pipe(child_result_fd);
+        vc_process::FileDescriptor result_pipe(kChildResultFd);
         result_pipe.write_all(encode_child_report(ChildReport{
             result.outcome,
             result.outcome == TestOutcome::failed ? result.stop_message : result.message,

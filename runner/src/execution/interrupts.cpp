@@ -18,11 +18,11 @@ namespace vctest {
 namespace {
 
 constexpr std::array<int, 3> interrupting_signals{SIGINT, SIGTERM, SIGHUP};
-constexpr std::size_t group_slots = 1024;
+constexpr std::size_t kGroupSlots = 1024;
 
 // Lock-free, so the signal handler may read them.
-std::array<std::atomic<pid_t>, group_slots> child_groups{};
-std::array<std::atomic<pid_t>, group_slots> test_groups{};
+std::array<std::atomic<pid_t>, kGroupSlots> child_groups{};
+std::array<std::atomic<pid_t>, kGroupSlots> test_groups{};
 std::atomic<int> first_signal{0};
 std::atomic<int> signals_seen{0};
 std::atomic<bool> stop{false};
@@ -31,7 +31,7 @@ std::atomic<int> wake_fd{-1};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
-int mark(std::array<std::atomic<pid_t>, group_slots>& slots, pid_t leader) noexcept {
+int mark(std::array<std::atomic<pid_t>, kGroupSlots>& slots, pid_t leader) noexcept {
     for (std::size_t i = 0; i < slots.size(); ++i) {
         pid_t free = 0;
         if (slots[i].compare_exchange_strong(free, leader)) {
@@ -41,13 +41,13 @@ int mark(std::array<std::atomic<pid_t>, group_slots>& slots, pid_t leader) noexc
     return -1;
 }
 
-void unmark(std::array<std::atomic<pid_t>, group_slots>& slots, int slot) noexcept {
+void unmark(std::array<std::atomic<pid_t>, kGroupSlots>& slots, int slot) noexcept {
     if (slot >= 0) {
         slots[static_cast<std::size_t>(slot)].store(0);
     }
 }
 
-void kill_marked(std::array<std::atomic<pid_t>, group_slots>& slots) noexcept {
+void kill_marked(std::array<std::atomic<pid_t>, kGroupSlots>& slots) noexcept {
     for (std::atomic<pid_t>& slot : slots) {
         if (const pid_t leader = slot.load(); leader > 0) {
             ::kill(-leader, SIGKILL);

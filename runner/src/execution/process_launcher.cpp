@@ -42,7 +42,7 @@ TestLauncher::Finished not_started(std::size_t index, const TestDescriptor& test
 
 bool is_protocol_variable(std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));
-    return name == child_test_name_variable || name == child_thread_number_variable;
+    return name == kChildTestNameVariable || name == kChildThreadNumberVariable;
 }
 
 std::string variable(std::string_view name, std::string_view value) {
@@ -144,15 +144,15 @@ void ProcessLauncher::start_process(std::size_t index, const TestDescriptor& tes
     vc_process::Command command{
         .executable = self_executable, .arguments = {"--exact", name}, .program_name = program_};
     command.environment = environment_;
-    command.environment.push_back(variable(child_test_name_variable, name));
+    command.environment.push_back(variable(kChildTestNameVariable, name));
     command.environment.push_back(
-        variable(child_thread_number_variable, std::to_string(thread_number)));
+        variable(kChildThreadNumberVariable, std::to_string(thread_number)));
     if (capture_) {
         output = pipe_above_standard_streams();
         command.output = vc_process::ChildStream::from(output.write_end.get());
         command.errors = vc_process::ChildStream::from(output.write_end.get());
     }
-    command.passed_descriptors.push_back({result.write_end.get(), child_result_fd});
+    command.passed_descriptors.push_back({result.write_end.get(), kChildResultFd});
     // Its own group: whatever the test leaves behind ends with it.
     command.own_process_group = true;
 

@@ -92,7 +92,7 @@ void guard(const char* call) {
     }
     std::fflush(stdout);
     write_error("error: test " + name + " ended the process by calling " + call + "\n");
-    ::_exit(exit_failure);
+    ::_exit(kExitFailure);
 }
 
 extern "C" void guard_exit() { guard("exit()"); }

@@ -52,8 +52,8 @@ std::optional<Stop> run_body(const TestDescriptor& test, unsigned thread_number)
     } catch (const std::exception& error) {
         return Stop{error.what(), stop_report(test.name, thread_number, error.what())};
     } catch (...) {
-        constexpr std::string_view unknown = "unknown exception";
-        return Stop{std::string(unknown), stop_report(test.name, thread_number, unknown)};
+        constexpr std::string_view kUnknown = "unknown exception";
+        return Stop{std::string(kUnknown), stop_report(test.name, thread_number, kUnknown)};
     }
 }
 

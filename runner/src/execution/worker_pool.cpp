@@ -12,11 +12,11 @@ namespace {
 
 // Idle workers beyond this many sleep at once: each posted test is then
 // watched for by one or two threads, not raced for by all of them.
-constexpr std::size_t max_spinning_workers = 2;
+constexpr std::size_t kMaxSpinningWorkers = 2;
 // Queued tests beyond this while fewer workers are awake: a stream of short
 // tests then goes through that many workers rather than one, so the fixed
 // cost of each test (naming its thread, above all) is paid side by side.
-constexpr std::size_t backlog = 4;
+constexpr std::size_t kBacklog = 4;
 
 }  // namespace
 
@@ -48,8 +48,8 @@ void WorkerPool::start(std::size_t index, const TestDescriptor& test, unsigned t
     const std::size_t asleep = sleeping_.fetch_add(0);
     if (asleep == workers_.size()) {
         provide_workers();
-    } else if (workers_.size() - asleep < max_spinning_workers &&
-               jobs_.approximate_size() > backlog && workers_.size() < outstanding_) {
+    } else if (workers_.size() - asleep < kMaxSpinningWorkers &&
+               jobs_.approximate_size() > kBacklog && workers_.size() < outstanding_) {
         add_awake_worker(asleep);
     }
 }
@@ -111,7 +111,7 @@ std::optional<WorkerPool::Job> WorkerPool::next_job() {
             return std::nullopt;
         }
 
-        if (spinning_.fetch_add(1) < max_spinning_workers) {
+        if (spinning_.fetch_add(1) < kMaxSpinningWorkers) {
             std::optional<Job> job;
             spin_wait([&] {
                 job = jobs_.try_pop();

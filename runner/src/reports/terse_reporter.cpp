@@ -25,7 +25,7 @@ void TerseReporter::test_finished(const TestResult& result) {
             break;
     }
     line_open_ = true;
-    if (++done_ % results_per_line == 0) {
+    if (++done_ % kResultsPerLine == 0) {
         out_ << ' ' << done_ << '/' << total_ << '\n';
         line_open_ = false;
     }

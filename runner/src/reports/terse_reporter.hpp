@@ -21,7 +21,7 @@ class TerseReporter final : public Reporter {
     void test_running_long(const TestDescriptor& test) override;
     void run_finished(const RunTally& tally) override;
 
-    static constexpr std::size_t results_per_line = 88;
+    static constexpr std::size_t kResultsPerLine = 88;
 
   private:
     std::ostream& out_;

@@ -7,7 +7,7 @@
 namespace vctest {
 namespace {
 
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // U+FFFE and U+FFFF: well-formed UTF-8, yet no XML character.
 constexpr std::array<std::string_view, 2> noncharacters{"\xEF\xBF\xBE", "\xEF\xBF\xBF"};
 
@@ -25,12 +25,12 @@ std::string xml_characters(std::string_view text) {
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         const std::string_view rest = std::string_view(decoded).substr(i);
         if (rest.starts_with(noncharacters[0]) || rest.starts_with(noncharacters[1])) {
-            allowed += replacement_character;
+            allowed += kReplacementCharacter;
             i += 2;
         } else if (allowed_in_xml(decoded[i])) {
             allowed += decoded[i];
         } else {
-            allowed += replacement_character;
+            allowed += kReplacementCharacter;
         }
     }
     return allowed;

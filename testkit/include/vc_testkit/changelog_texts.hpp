@@ -7,11 +7,11 @@
 namespace vc_testkit {
 
 // The newest release of the six-entry changelog, and the one before it.
-inline constexpr std::string_view newest_changelog_version = "1.10.10";
-inline constexpr std::string_view previous_changelog_version = "1.10.9";
+inline constexpr std::string_view kNewestChangelogVersion = "1.10.10";
+inline constexpr std::string_view kPreviousChangelogVersion = "1.10.9";
 
 // Six entries, newest first, 1.10.10 (2026-05-16) down to 1.10.5 (2026-05-11).
-inline constexpr std::string_view full_changelog_text =
+inline constexpr std::string_view kFullChangelogText =
     "# Changelog\n"
     "\n"
     "## [1.10.10] - 2026-05-16\n"
@@ -38,15 +38,15 @@ inline constexpr std::string_view full_changelog_text =
     "\n"
     "- Entry for 1.10.5.\n";
 
-static_assert(full_changelog_text.size() == 312);
+static_assert(kFullChangelogText.size() == 312);
 
 // One entry, for 1.10.9 only.
-inline constexpr std::string_view single_entry_changelog_text =
+inline constexpr std::string_view kSingleEntryChangelogText =
     "# Changelog\n"
     "\n"
     "## [1.10.9] - 2026-05-15\n"
     "\n"
     "- Entry for 1.10.9.\n";
-static_assert(single_entry_changelog_text.size() == 59);
+static_assert(kSingleEntryChangelogText.size() == 59);
 
 }  // namespace vc_testkit

@@ -9,7 +9,7 @@
 namespace vctest {
 namespace {
 
-constexpr std::array specs{
+constexpr std::array kSpecs{
     OptionSpec{"list"},
     OptionSpec{"quiet", 'q'},
     OptionSpec{"help", 'h'},
@@ -19,7 +19,7 @@ constexpr std::array specs{
 };
 
 ParsedCommandLine parse(std::vector<std::string_view> arguments) {
-    return parse_command_line(specs, arguments);
+    return parse_command_line(kSpecs, arguments);
 }
 
 struct ErrorCase {

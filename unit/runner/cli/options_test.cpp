@@ -35,11 +35,11 @@ TEST_P(OptionErrors, StopWithTheExactMessage) {
     }
 }
 
-constexpr std::string_view unstable_suffix =
+constexpr std::string_view kUnstableSuffix =
     " is only accepted by an experimental build of the toolchain with \"-Z unstable-options\"";
 
 std::string experimental_only(std::string_view what) {
-    return std::string(what) + std::string(unstable_suffix);
+    return std::string(what) + std::string(kUnstableSuffix);
 }
 
 std::string joined(const std::vector<std::string_view>& arguments) {

@@ -40,27 +40,27 @@ TEST(BoundedQueue, HandsValuesOutInOrderUntilEmptyAndRefusesWhenFull) {
 // Producers and consumers at once: every value comes out exactly once, and
 // each producer's values in the order it pushed them.
 TEST(BoundedQueue, EveryValueLeavesOnceAndEachProducersInOrder) {
-    constexpr int producers = 3;
-    constexpr int consumers = 3;
-    constexpr int per_producer = 20000;
+    constexpr int kProducers = 3;
+    constexpr int kConsumers = 3;
+    constexpr int kPerProducer = 20000;
     BoundedQueue<int> queue(8);
     std::atomic<int> popped_total{0};
-    std::vector<std::vector<int>> popped(consumers);
+    std::vector<std::vector<int>> popped(kConsumers);
     {
         std::vector<std::jthread> threads;
-        for (int producer = 0; producer < producers; ++producer) {
+        for (int producer = 0; producer < kProducers; ++producer) {
             threads.emplace_back([&queue, producer] {
-                for (int i = 0; i < per_producer; ++i) {
-                    int value = producer * per_producer + i;
+                for (int i = 0; i < kPerProducer; ++i) {
+                    int value = producer * kPerProducer + i;
                     while (!queue.try_push(value)) {
                         std::this_thread::yield();
                     }
                 }
             });
         }
-        for (int consumer = 0; consumer < consumers; ++consumer) {
+        for (int consumer = 0; consumer < kConsumers; ++consumer) {
             threads.emplace_back([&, consumer] {
-                while (popped_total.load() < producers * per_producer) {
+                while (popped_total.load() < kProducers * kPerProducer) {
                     if (const std::optional<int> value = queue.try_pop()) {
                         popped[static_cast<std::size_t>(consumer)].push_back(*value);
                         ++popped_total;
@@ -73,9 +73,9 @@ TEST(BoundedQueue, EveryValueLeavesOnceAndEachProducersInOrder) {
     }
     std::vector<int> all;
     for (const std::vector<int>& mine : popped) {
-        std::vector<int> last_of(producers, -1);
+        std::vector<int> last_of(kProducers, -1);
         for (const int value : mine) {
-            const int producer = value / per_producer;
+            const int producer = value / kPerProducer;
             EXPECT_GT(value, last_of[static_cast<std::size_t>(producer)])
                 << "producer " << producer << " out of order";
             last_of[static_cast<std::size_t>(producer)] = value;
@@ -83,7 +83,7 @@ TEST(BoundedQueue, EveryValueLeavesOnceAndEachProducersInOrder) {
         all.insert(all.end(), mine.begin(), mine.end());
     }
     std::sort(all.begin(), all.end());
-    ASSERT_EQ(all.size(), static_cast<std::size_t>(producers * per_producer));
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kProducers * kPerProducer));
     for (std::size_t i = 0; i < all.size(); ++i) {
         ASSERT_EQ(all[i], static_cast<int>(i)) << "lost or doubled";
     }

@@ -121,15 +121,15 @@ struct DirectRun {
 DirectRun run_child_directly(std::vector<std::string> variables, bool result_fd_open) {
     // Whatever started this process may have left its own descriptor 3 open
     // for inheritance; that one must not reach the child.
-    if (const int flags = fcntl(child_result_fd, F_GETFD); flags >= 0) {
-        fcntl(child_result_fd, F_SETFD, flags | FD_CLOEXEC);
+    if (const int flags = fcntl(kChildResultFd, F_GETFD); flags >= 0) {
+        fcntl(kChildResultFd, F_SETFD, flags | FD_CLOEXEC);
     }
     vc_process::Pipe result_pipe = vc_process::Pipe::create();
     vc_process::Command command{.executable = "/proc/self/exe", .program_name = "unit"};
     command.environment = std::move(variables);
     command.errors = vc_process::ChildStream::pipe();
     if (result_fd_open) {
-        command.passed_descriptors.push_back({result_pipe.write_end.get(), child_result_fd});
+        command.passed_descriptors.push_back({result_pipe.write_end.get(), kChildResultFd});
     }
     vc_process::ChildProcess child = vc_process::ChildProcess::spawn(command);
     result_pipe.write_end.reset();

@@ -164,11 +164,11 @@ TEST_P(Outcomes, StopReportsNumberTheTestsInStartOrder) {
 
 TEST_P(Outcomes, TestsRunSideBySideUpToTheThreadCount) {
     const ScratchDirectory directory;
-    ASSERT_EQ(setenv(std::string(rendezvous_dir_variable).c_str(), directory.path().c_str(), 1), 0);
+    ASSERT_EQ(setenv(std::string(kRendezvousDirVariable).c_str(), directory.path().c_str(), 1), 0);
     settings.threads = 4;
     const RunTally tally =
         run({&child_rendezvous_a, &child_rendezvous_b, &child_rendezvous_c, &child_rendezvous_d});
-    unsetenv(std::string(rendezvous_dir_variable).c_str());
+    unsetenv(std::string(kRendezvousDirVariable).c_str());
     EXPECT_EQ(tally.passed, 4u);
     for (const TestResult& result : reporter.results) {
         EXPECT_EQ(result.captured_output, "") << result.test->name;

@@ -16,10 +16,10 @@ using namespace std::chrono_literals;
 TEST(WakeSignal, NoWakeUpIsLostBetweenSpinningAndSleeping) {
     WakeSignal to_worker;
     WakeSignal to_main;
-    constexpr int rounds = 2000;
+    constexpr int kRounds = 2000;
     std::jthread worker([&] {
         std::uint64_t seen = 0;
-        for (int round = 0; round < rounds; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             auto next = to_worker.spin_past(seen);
             if (!next) {
                 next = to_worker.sleep_past(seen, WakeSignal::Clock::now() + 10s);
@@ -36,7 +36,7 @@ TEST(WakeSignal, NoWakeUpIsLostBetweenSpinningAndSleeping) {
     });
     std::uint64_t seen = 0;
     int completed = 0;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         if (round % 70 == 0) {
             std::this_thread::sleep_for(100us);
         }
@@ -49,7 +49,7 @@ TEST(WakeSignal, NoWakeUpIsLostBetweenSpinningAndSleeping) {
         seen = *next;
         ++completed;
     }
-    EXPECT_EQ(completed, rounds);
+    EXPECT_EQ(completed, kRounds);
 }
 
 TEST(WakeSignal, SleepingGivesUpAtTheDeadline) {

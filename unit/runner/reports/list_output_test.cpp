@@ -61,7 +61,7 @@ TEST(ListOutput, JsonDiscoveryEvents) {
         "\"ignored\": 1 }\n");
 }
 
-constexpr unsigned positioned_line = __LINE__ + 1;
+constexpr unsigned kPositionedLine = __LINE__ + 1;
 VCTEST_INTEGRATION_TEST(positioned_test) {}
 
 TEST(ListOutput, DiscoveryGivesTheNamesPositionInTheSource) {
@@ -73,8 +73,8 @@ TEST(ListOutput, DiscoveryGivesTheNamesPositionInTheSource) {
     }
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1].at("source_path"), "unit/runner/reports/list_output_test.cpp");
-    EXPECT_EQ(events[1].at("start_line"), positioned_line);
-    EXPECT_EQ(events[1].at("end_line"), positioned_line);
+    EXPECT_EQ(events[1].at("start_line"), kPositionedLine);
+    EXPECT_EQ(events[1].at("end_line"), kPositionedLine);
     EXPECT_EQ(events[1].at("start_col"), 25);
     EXPECT_EQ(events[1].at("end_col"), 25 + std::string_view("positioned_test").size());
 }

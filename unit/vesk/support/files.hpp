@@ -10,8 +10,8 @@
 namespace vesk::testing {
 
 // The changelogs the integration suite writes, byte for byte.
-inline constexpr std::string_view kSixEntryChangelog = vc_testkit::full_changelog_text;
-inline constexpr std::string_view kSingleEntryChangelog = vc_testkit::single_entry_changelog_text;
+inline constexpr std::string_view kSixEntryChangelog = vc_testkit::kFullChangelogText;
+inline constexpr std::string_view kSingleEntryChangelog = vc_testkit::kSingleEntryChangelogText;
 
 using vc_testkit::read_file;
 
