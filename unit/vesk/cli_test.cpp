@@ -4,12 +4,18 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <vc_testkit/scoped_umask.hpp>
 
 #include "support/files.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_run.hpp"
+#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
@@ -219,6 +225,98 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     std::string(kSessionInput)}),
     [](const auto& test) { return test.param.name; });
+
+// Standard inputs a careless host may hand the hook that cannot be read as a document:
+// the hook notes why, touches nothing and ends at once with status 0.
+struct UnreadableInputCase {
+    std::string name;
+    std::function<vc_process::ChildStream(const std::filesystem::path& root,
+                                          std::optional<FileDescriptor>& keep_open)>
+        open;
+    std::string note;
+};
+
+void PrintTo(const UnreadableInputCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableHookInput : public VeskExecutableTest,
+                            public ::testing::WithParamInterface<UnreadableInputCase> {};
+
+TEST_P(UnreadableHookInput, IsNotedAndSkipsTheTurn) {
+    lay_out_mismatch();
+    std::optional<FileDescriptor> descriptor;
+    const auto input = GetParam().open(root_.path(), descriptor);
+    const auto result = testing::run_tool_reading({"hook-idle"}, hook_environment(), input);
+    ASSERT_FALSE(result.timed_out) << "the hook hung on its input";
+    EXPECT_EQ(result.status.exit_code(), 0);
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_NE(result.stderr_bytes.find(GetParam().note), std::string::npos) << result.stderr_bytes;
+    EXPECT_TRUE(all_lines_prefixed(result.stderr_bytes, "vesk hook-idle: "));
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableHookInput,
+    ::testing::Values(
+        UnreadableInputCase{"Directory",
+                            [](const std::filesystem::path& root, auto& keep_open) {
+                                keep_open = FileDescriptor::open(root, O_RDONLY | O_DIRECTORY);
+                                return vc_process::ChildStream::from(keep_open->get());
+                            },
+                            "cannot read hook input: Is a directory; skipped"},
+        UnreadableInputCase{"WriteOnlyDescriptor",
+                            [](const std::filesystem::path& root, auto& keep_open) {
+                                keep_open = FileDescriptor::open(root / "input.json",
+                                                                 O_WRONLY | O_CREAT, 0644);
+                                return vc_process::ChildStream::from(keep_open->get());
+                            },
+                            "cannot read hook input: Bad file descriptor; skipped"},
+        UnreadableInputCase{"Closed",
+                            [](const std::filesystem::path& /*root*/, auto& /*keep_open*/) {
+                                return vc_process::ChildStream::closed();
+                            },
+                            "hook input is empty; skipped"}),
+    [](const auto& test) { return test.param.name; });
+
+// The files a real user's turns create must stay usable by that user on every later
+// turn (root would not notice a missing write bit) and never writable by others.
+TEST_F(VeskExecutableTest, CreatesItsFilesWithTheModesItsOwnerNeeds) {
+    const vc_testkit::ScopedUmask umask(022);
+    testing::write_perch(veskery(), "test-live", "test-session", "live");
+    testing::write_perch(veskery(), "test-live-psyche", "test-session-psyche", "psyche");
+    testing::write_file(root_.path() / "CHANGELOG.md", testing::kSixEntryChangelog);
+    testing::write_file(sentinel(), R"({"version":"1.10.9"})");
+    for (int turn = 0; turn < 2; ++turn) {  // a notice, then a quiet turn that marks the psyche
+        const auto result =
+            testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));
+        ASSERT_EQ(result.status.exit_code(), 0);
+        ASSERT_EQ(result.stderr_bytes, "") << "turn " << turn;
+    }
+    std::filesystem::remove(sentinel());
+    ASSERT_EQ(
+        testing::run_tool({"version-remind", "1.10.9"}, remind_environment()).status.exit_code(),
+        0);
+
+    const std::filesystem::path index_dir = root_.path() / ".vesk-perch-index";
+    std::vector<std::pair<std::filesystem::path, mode_t>> expected{
+        {root_.path() / ".vesk.lock", 0600},
+        {sentinel(), 0644},
+        {veskery() / "test-live" / "spool.db", 0644},
+        {veskery() / "test-live-psyche" / ".more-done", 0644},
+        {index_dir, 0755},
+    };
+    ASSERT_TRUE(std::filesystem::is_directory(index_dir));
+    for (const auto& entry : std::filesystem::directory_iterator(index_dir)) {
+        expected.emplace_back(entry.path(), 0644);
+    }
+    ASSERT_GT(expected.size(), 5U) << "the perch index holds no entry";
+    for (const auto& [path, mode] : expected) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        EXPECT_EQ(status.st_mode & 07777, mode)
+            << path << " has mode " << std::oct << (status.st_mode & 07777);
+    }
+}
 
 TEST_F(VeskExecutableTest, HookWithAMissingProductHomeDoesNothing) {
     Environment environment = hook_environment();

@@ -1,8 +1,11 @@
 #include "vesk/hook_idle.hpp"
 
+#include <chrono>
+#include <functional>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -383,14 +386,72 @@ TEST_F(EchoCommuneStepTest, IsNotForPerchesThatAreNotLive) {
     EXPECT_FALSE(marker_in("test-live-psyche-psyche"));
 }
 
-TEST_F(EchoCommuneStepTest, AFailureIsNotedAndDoesNotChangeTheOutcome) {
+TEST_F(EchoCommuneStepTest, RenewsTheTimeStampOfAMarkerLeftByAnEarlierTurnAndNotesNothing) {
     write_sentinel(R"({"version":"1.10.10"})");
-    std::filesystem::create_symlink(root_.path() / "elsewhere",
-                                    veskery() / "test-live-psyche" / ".more-done");
+    const auto marker = veskery() / "test-live-psyche" / ".more-done";
+    testing::write_file(marker, "");
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(marker, long_ago);
     EXPECT_EQ(run(kLiveInput), HookOutcome::unchanged);
-    EXPECT_FALSE(std::filesystem::exists(root_.path() / "elsewhere"));
-    EXPECT_NE(notes().find("echo-commune step failed"), std::string::npos) << notes();
+    EXPECT_GT(std::filesystem::last_write_time(marker), long_ago + std::chrono::hours(23));
+    EXPECT_EQ(notes(), "");
 }
+
+TEST_F(EchoCommuneStepTest, WithoutAPsychePerchDoesNothingAndNotesNothing) {
+    std::filesystem::remove_all(veskery() / "test-live-psyche");
+    write_sentinel(R"({"version":"1.10.10"})");
+    EXPECT_EQ(run(kLiveInput), HookOutcome::unchanged);
+    EXPECT_FALSE(marker_in("test-live-psyche"));
+    EXPECT_FALSE(std::filesystem::exists(veskery() / "test-live-psyche"));
+    EXPECT_EQ(notes(), "");
+}
+
+// What stands at the marker's place and cannot be made a marker: the step notes why,
+// leaves it alone (never follows a link, never blocks on a FIFO) and the turn's outcome holds.
+struct MarkerObstacle {
+    std::string name;
+    std::function<void(const std::filesystem::path& marker, const std::filesystem::path& root)>
+        place;
+    std::string cause;
+};
+
+void PrintTo(const MarkerObstacle& obstacle, std::ostream* out) { *out << obstacle.name; }
+
+class EchoCommuneStepFailure : public EchoCommuneStepTest,
+                               public ::testing::WithParamInterface<MarkerObstacle> {};
+
+TEST_P(EchoCommuneStepFailure, IsNotedAndDoesNotChangeTheOutcome) {
+    write_sentinel(R"({"version":"1.10.10"})");
+    const auto marker = veskery() / "test-live-psyche" / ".more-done";
+    GetParam().place(marker, root_.path());
+    const auto before = std::filesystem::symlink_status(marker).type();
+    EXPECT_EQ(run(kLiveInput), HookOutcome::unchanged);
+    EXPECT_EQ(notes(), "vesk hook-idle: echo-commune step failed: cannot open " + marker.string() +
+                           ": " + GetParam().cause + "\n");
+    EXPECT_EQ(std::filesystem::symlink_status(marker).type(), before);
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / "elsewhere"));
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EchoCommuneStepFailure,
+    ::testing::Values(MarkerObstacle{"SymbolicLink",
+                                     [](const auto& marker, const auto& root) {
+                                         std::filesystem::create_symlink(root / "elsewhere",
+                                                                         marker);
+                                     },
+                                     "Too many levels of symbolic links"},
+                      MarkerObstacle{"Directory",
+                                     [](const auto& marker, const auto& /*root*/) {
+                                         std::filesystem::create_directory(marker);
+                                     },
+                                     "Is a directory"},
+                      MarkerObstacle{"FifoWithoutReader",
+                                     [](const auto& marker, const auto& /*root*/) {
+                                         ASSERT_EQ(::mkfifo(marker.c_str(), 0644), 0);
+                                     },
+                                     "No such device or address"}),
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace vesk
