@@ -145,6 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "## [1.0.0] - 2026-01-01 " + std::string(kMaxHeadingLineBytes, 'x') +
                      "\n## [1.0.1] - 2026-01-02",
                  1},
+        ScanCase{"a heading-like line too long to hold, across a buffer boundary",
+                 repeated("- entry\n", 64 * 1024 / 8 - 1) + "## [9.9.9] - 2026-01-01 " +
+                     std::string(2 * kMaxHeadingLineBytes, 'x') + "\n## [1.0.1] - 2026-01-02\n",
+                 1},
+        ScanCase{"a first line longer than the buffer, then a mark that is text",
+                 std::string(100 * 1024, 'x') + "\n\xEF\xBB\xBF## [1.0.1] - 2026-01-02\n", 0},
         ScanCase{
             "a long first line does not hide a later mark",
             std::string(kMaxHeadingLineBytes + 1, 'x') + "\n\xEF\xBB\xBF## [1.0.1] - 2026-01-02\n",

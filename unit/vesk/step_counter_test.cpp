@@ -66,5 +66,32 @@ INSTANTIATE_TEST_SUITE_P(
                                      row.param.old_version + " to " + row.param.new_version);
     });
 
+// Releases 1.0.1 to 1.0.`last`, one heading each, newest last.
+std::string releases_up_to(unsigned last) {
+    std::string changelog;
+    for (unsigned patch = 1; patch <= last; ++patch) {
+        changelog += "## [1.0." + std::to_string(patch) + "] - 2026-01-01\n";
+    }
+    return changelog;
+}
+
+TEST(StepCountOfALongRange, CountsEveryReleasePastWhatItRemembers) {
+    const auto old_version = *SemVer::parse("1.0.0");
+    const auto new_version = *SemVer::parse("2.0.0");
+    const ChangelogStepCounter counter;
+    EXPECT_EQ(counter.count(parse_changelog(releases_up_to(5000)), old_version, new_version),
+              5000U);
+
+    // The first 4,096 releases of a range are remembered, so listing one of them again is
+    // no step; a release past them, listed again, counts once more.
+    const auto again = [&](std::string_view heading) {
+        return counter.count(parse_changelog(releases_up_to(5000) + std::string(heading)),
+                             old_version, new_version);
+    };
+    EXPECT_EQ(again("## [1.0.1] - 2026-01-01\n"), 5000U);
+    EXPECT_EQ(again("## [1.0.4096] - 2026-01-01\n"), 5000U);
+    EXPECT_EQ(again("## [1.0.4097] - 2026-01-01\n"), 5001U);
+}
+
 }  // namespace
 }  // namespace vesk
