@@ -1,6 +1,7 @@
 #include "vesk/perch.hpp"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -217,6 +218,53 @@ INSTANTIATE_TEST_SUITE_P(
         StaleCase{"not a plain name", "../veskery/perch-z", "other-session", kLivePid},
         StaleCase{"empty", "", "other-session", kLivePid}),
     [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
+
+// The index only saves work: when it cannot be written the scan still answers, every
+// turn, and nothing half-written is left behind.
+TEST_F(DirectoryPerchResolverTest, AnIndexThatCannotBeWrittenOnlyCostsTheScan) {
+    write_record("perch-a", "test-session", kLivePid);
+    testing::write_file(root_.path() / ".vesk-perch-index", "not a directory");
+    for (int turn = 0; turn < 2; ++turn) {
+        const auto perch = resolve("test-session");
+        ASSERT_TRUE(perch);
+        EXPECT_EQ(perch->id, "perch-a");
+    }
+    EXPECT_EQ(testing::read_file(root_.path() / ".vesk-perch-index"), "not a directory");
+    EXPECT_EQ(notes(), "");
+}
+
+TEST_F(DirectoryPerchResolverTest, AnEntryThatCannotBeReplacedLeavesNoTemporaryFile) {
+    write_record("perch-a", "test-session", kLivePid);
+    const auto entry = index_.entry("test-session");
+    testing::write_file(entry / "in the way", "");
+    EXPECT_FALSE(index_.remember("test-session", "perch-a"));
+    const auto perch = resolve("test-session");
+    ASSERT_TRUE(perch);
+    EXPECT_EQ(perch->id, "perch-a");
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(entry.parent_path())) {
+        names.push_back(file.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{entry.filename().string()});
+    EXPECT_TRUE(std::filesystem::is_directory(entry));
+}
+
+TEST(PerchIndexEntry, IsNamedByAHashOfTheSessionThatDiffersForEachSession) {
+    const PerchIndex index("/index");
+    const auto name = index.entry("test-session").filename().string();
+    EXPECT_EQ(index.entry("test-session"), std::filesystem::path("/index") / name);
+    EXPECT_EQ(name.size(), 16U);
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+    std::set<std::string> names{name};
+    for (const std::string_view session :
+         {"test-session-2", "", "../x", "TEST-SESSION", "a", "b"}) {
+        names.insert(index.entry(session).filename().string());
+    }
+    EXPECT_EQ(names.size(), 7U);
+    // Entries on disk outlive a tool version, so the name is pinned: FNV-1a, 64 bits.
+    EXPECT_EQ(index.entry("").filename(), "cbf29ce484222325");
+    EXPECT_EQ(index.entry("a").filename(), "af63dc4c8601ec8c");
+}
 
 }  // namespace
 }  // namespace vesk
