@@ -1,6 +1,7 @@
 #include "vesk/hook_idle.hpp"
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "support/map_environment.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
+#include "vesk/changelog.hpp"
 #include "vesk/file_descriptor.hpp"
 #include "vesk/sentinel.hpp"
 
@@ -120,6 +122,27 @@ TEST_F(HookIdleTest, TheSameVersionLeavesEverythingAsItWas) {
     EXPECT_EQ(run(kSessionInput), HookOutcome::unchanged);
     EXPECT_EQ(sentinel_text(), recorded);
     EXPECT_FALSE(std::filesystem::exists(spool()));
+}
+
+TEST_F(HookIdleTest, AChangelogPastItsBoundIsCountedUpToTheBoundWithANote) {
+    make_perch();
+    write_sentinel(R"({"version":"1.10.8"})");
+    const auto changelog = root_.path() / "CHANGELOG.md";
+    write_changelog("## [1.10.10] - 2026-05-16\n\n");
+    // Sparse: the bound's worth of zero bytes costs no disk.
+    std::filesystem::resize_file(changelog, kMaxChangelogBytes);
+    {
+        std::ofstream tail(changelog, std::ios::app | std::ios::binary);
+        tail << "\n## [1.10.9] - 2026-05-15\n";
+    }
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].body.find("<step_count>1</step_count>"), std::string::npos) << rows[0].body;
+    EXPECT_NE(rows[0].body.find("<new_date>2026-05-16</new_date>"), std::string::npos);
+    EXPECT_EQ(notes(), "vesk hook-idle: " + changelog.string() + " is larger than " +
+                           std::to_string(kMaxChangelogBytes) +
+                           " bytes; releases listed after that are not counted\n");
 }
 
 TEST_F(HookIdleTest, AMissingChangelogStillCountsOneStepWithUnknownDates) {
