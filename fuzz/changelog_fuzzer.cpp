@@ -42,9 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          "a release version that is not semver");
         vc_fuzz::require(text.find(entry.version.text()) != std::string_view::npos,
                          "a release version that is not in the text");
-        const auto date = vesk::release_date(entries, entry.version);
-        vc_fuzz::require(date.has_value() && is_iso_date_shape(*date),
-                         "a listed release without its date");
     }
 
     const vesk::ChangelogStepCounter counter;

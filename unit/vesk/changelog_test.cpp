@@ -79,18 +79,6 @@ TEST(ParseChangelog, IgnoresAByteOrderMarkBeforeTheFirstHeading) {
               (std::vector<Heading>{{"1.10.10", "2026-05-16"}, {"1.10.9", "2026-05-15"}}));
 }
 
-TEST(ReleaseDate, TakesTheFirstHeadingOfAVersionListedTwice) {
-    const auto entries = parse_changelog("## [1.0.0] - 2026-03-02\n## [1.0.0] - 2026-03-01\n");
-    EXPECT_EQ(release_date(entries, *SemVer::parse("1.0.0")), "2026-03-02");
-}
-
-TEST(ReleaseDate, MatchesByPrecedenceAndIsAbsentForUnlistedVersions) {
-    const auto entries = parse_changelog(testing::kSixEntryChangelog);
-    EXPECT_EQ(release_date(entries, *SemVer::parse("1.10.9+local")), "2026-05-15");
-    EXPECT_EQ(release_date(entries, *SemVer::parse("1.10.11")), std::nullopt);
-    EXPECT_EQ(release_date(entries, *SemVer::parse("1.10.10-rc.1")), std::nullopt);
-}
-
 std::vector<Heading> scanned(const std::filesystem::path& file, bool& whole) {
     std::vector<Heading> found;
     whole = scan_changelog(file, [&found](const ChangelogEntry& entry) {

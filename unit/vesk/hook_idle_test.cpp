@@ -145,6 +145,55 @@ TEST_F(HookIdleTest, AChangelogPastItsBoundIsCountedUpToTheBoundWithANote) {
                            " bytes; releases listed after that are not counted\n");
 }
 
+// The notice names each version's release date: that of its first heading, matched by
+// precedence (build metadata aside), "unknown" when no heading lists it.
+struct DateCase {
+    std::string name;
+    std::string changelog;
+    std::string recorded;
+    std::string current;
+    std::string old_date;
+    std::string new_date;
+};
+
+void PrintTo(const DateCase& c, std::ostream* out) { *out << c.name; }
+
+class ReleaseDates : public HookIdleTest, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(ReleaseDates, AreThoseOfTheFirstHeadingOfEachVersion) {
+    const auto& c = GetParam();
+    Variables environment = standard_environment();
+    environment["KVR_OVERRIDE_PKG_VERSION"] = c.current;
+    use_environment(std::move(environment));
+    make_perch();
+    write_changelog(c.changelog);
+    write_sentinel(R"({"version":")" + c.recorded + R"("})");
+    ASSERT_EQ(run(kSessionInput), HookOutcome::emitted);
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_NE(rows[0].body.find("<old_date>" + c.old_date + "</old_date>"), std::string::npos)
+        << rows[0].body;
+    EXPECT_NE(rows[0].body.find("<new_date>" + c.new_date + "</new_date>"), std::string::npos)
+        << rows[0].body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReleaseDates,
+    ::testing::Values(DateCase{"ListedTwice",
+                               "## [1.10.10] - 2026-05-17\n## [1.10.10] - 2026-05-16\n"
+                               "## [1.10.9] - 2026-05-15\n## [1.10.9] - 2026-05-14\n",
+                               "1.10.9", "1.10.10", "2026-05-15", "2026-05-17"},
+                      DateCase{"BuildMetadataAside", std::string(testing::kSixEntryChangelog),
+                               "1.10.9+local", "1.10.10+b7", "2026-05-15", "2026-05-16"},
+                      DateCase{"APreReleaseIsNotItsRelease",
+                               std::string(testing::kSixEntryChangelog), "1.10.10-rc.1", "1.10.10",
+                               "unknown", "2026-05-16"},
+                      DateCase{"UnlistedNewVersion", std::string(testing::kSixEntryChangelog),
+                               "1.10.9", "1.10.11", "2026-05-15", "unknown"},
+                      DateCase{"Downgrade", std::string(testing::kSixEntryChangelog), "1.10.10",
+                               "1.10.8", "2026-05-16", "2026-05-14"}),
+    [](const auto& test) { return test.param.name; });
+
 TEST_F(HookIdleTest, AMissingChangelogStillCountsOneStepWithUnknownDates) {
     make_perch();
     write_sentinel(R"({"version":"1.10.9"})");

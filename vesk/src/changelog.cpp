@@ -154,16 +154,6 @@ std::vector<ChangelogEntry> parse_changelog(std::string_view text) {
     return entries;
 }
 
-std::optional<std::string> release_date(std::span<const ChangelogEntry> entries,
-                                        const SemVer& version) {
-    for (const auto& entry : entries) {
-        if (same_precedence(entry.version, version)) {
-            return entry.date;
-        }
-    }
-    return std::nullopt;
-}
-
 bool scan_changelog(const std::filesystem::path& changelog,
                     const std::function<void(const ChangelogEntry&)>& on_release) {
     // O_NONBLOCK keeps a FIFO at the path from blocking the open.

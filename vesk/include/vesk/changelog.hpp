@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +32,6 @@ inline constexpr std::size_t kMaxHeadingLineBytes = 4096;
 // The release headings of a whole text in file order. A UTF-8 byte-order mark before the
 // first line is ignored.
 [[nodiscard]] std::vector<ChangelogEntry> parse_changelog(std::string_view text);
-
-// Date of the first heading whose version has the same precedence as `version`.
-[[nodiscard]] std::optional<std::string> release_date(std::span<const ChangelogEntry> entries,
-                                                      const SemVer& version);
 
 // Reads the changelog file in one pass through a fixed buffer, handing each release
 // heading to `on_release` in file order, as parse_changelog would find them. Returns
