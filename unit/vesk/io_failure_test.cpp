@@ -1,0 +1,397 @@
+// What the hook does when a system call on one of its files is interrupted or fails.
+// This program replaces the C library's calls the tool makes on its files with versions
+// that fail as a test arms them, for the files whose path holds a given text, and
+// otherwise make the system call. An interrupted call must be retried with nothing to
+// show for it; a failed one must be noted, leave no temporary file, and leave the
+// files as the next turn needs them to catch up.
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/files.hpp"
+#include "support/map_environment.hpp"
+#include "support/spool_rows.hpp"
+#include "support/temp_dir.hpp"
+#include "vesk/file_descriptor.hpp"
+#include "vesk/hook_idle.hpp"
+
+namespace {
+
+// One armed failure: the next `times` calls of `call` on a file whose path holds `path_part`
+// fail with `error`. A `path_part` ending in '$' must end the path.
+struct Failure {
+    std::string call;
+    std::string path_part;
+    int error = EIO;
+    int times = 1;
+};
+
+void PrintTo(const Failure& failure, std::ostream* out) {
+    *out << failure.call << " of " << failure.path_part;
+}
+
+std::mutex armed_mutex;
+std::vector<Failure> armed;
+std::atomic<bool> any_armed{false};
+
+void arm(std::vector<Failure> failures) {
+    const std::scoped_lock lock(armed_mutex);
+    armed = std::move(failures);
+    any_armed = !armed.empty();
+}
+
+std::string path_of(int fd) {
+    std::string path(4096, '\0');
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
+    path.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return path;
+}
+
+// The errno the call is to fail with, or nothing to let it through.
+std::optional<int> take(std::string_view call, const std::string& path) {
+    if (!any_armed) {
+        return std::nullopt;
+    }
+    const std::scoped_lock lock(armed_mutex);
+    for (auto& failure : armed) {
+        const std::string_view part = failure.path_part;
+        const bool matches = part.ends_with('$')
+                                 ? std::string_view(path).ends_with(part.substr(0, part.size() - 1))
+                                 : path.find(part) != std::string::npos;
+        if (failure.times > 0 && failure.call == call && matches) {
+            --failure.times;
+            return failure.error;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> take_for_fd(std::string_view call, int fd) {
+    return any_armed ? take(call, path_of(fd)) : std::nullopt;
+}
+
+template <typename Result>
+Result fail_with(int error) {
+    errno = error;
+    return static_cast<Result>(-1);
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    if (const auto error = take_for_fd("read", fd)) {
+        return fail_with<ssize_t>(*error);
+    }
+    return ::syscall(SYS_read, fd, buffer, size);
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
+    if (const auto error = take_for_fd("write", fd)) {
+        return fail_with<ssize_t>(*error);
+    }
+    return ::syscall(SYS_write, fd, buffer, size);
+}
+
+extern "C" int fsync(int fd) {
+    if (const auto error = take_for_fd("fsync", fd)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd) {
+    if (const auto error = take_for_fd("fdatasync", fd)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int close(int fd) {
+    if (const auto error = take_for_fd("close", fd)) {
+        // Linux releases the descriptor even when close fails.
+        ::syscall(SYS_close, fd);
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_close, fd));
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+    if (const auto error = take_for_fd("flock", fd)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_flock, fd, operation));
+}
+
+extern "C" int fstat(int fd, struct stat* status) noexcept {
+    if (const auto error = take_for_fd("fstat", fd)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_fstat, fd, status));
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    if (const auto error = take("rename", to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+}
+
+extern "C" int link(const char* from, const char* to) noexcept {
+    if (const auto error = take("link", to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    if (const auto error = take("open", path)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+
+extern "C" ssize_t getrandom(void* buffer, size_t size, unsigned flags) {
+    if (const auto error = take("getrandom", "")) {
+        return fail_with<ssize_t>(*error);
+    }
+    return ::syscall(SYS_getrandom, buffer, size, flags);
+}
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
+
+// A sandbox laid out for a version change from 1.10.9 to 1.10.10 in perch test-vesk.
+class IoFailureTest : public ::testing::Test {
+  protected:
+    IoFailureTest() {
+        components_.environment = std::make_unique<testing::MapEnvironment>(
+            std::map<std::string, std::string, std::less<>>{
+                {"KVR_HOME", root_.path().string()},
+                {"CLAUDE_PLUGIN_ROOT", root_.path().string()},
+                {"HOME", root_.path().string()},
+                {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"}});
+        testing::write_perch(veskery(), "test-vesk", "test-session", "listen");
+        testing::write_file(root_.path() / "CHANGELOG.md", testing::kSixEntryChangelog);
+        testing::write_file(sentinel(), R"({"version":"1.10.9"})");
+        testing::write_file(input_dir_.path() / "input.json", kSessionInput);
+    }
+    ~IoFailureTest() override { arm({}); }
+
+    // "ROOT" in a failure's path stands for the sandbox's own directory.
+    HookOutcome run_turn(std::vector<Failure> failures = {}) {
+        for (auto& failure : failures) {
+            if (const auto at = failure.path_part.find("ROOT"); at != std::string::npos) {
+                failure.path_part.replace(at, 4, root_.path().string());
+            }
+        }
+        notes_.str("");
+        const FileDescriptor input =
+            FileDescriptor::open(input_dir_.path() / "input.json", O_RDONLY);
+        arm(std::move(failures));
+        const HookOutcome outcome = run_hook_idle(components_, input.get(), diagnostics_);
+        arm({});
+        return outcome;
+    }
+
+    [[nodiscard]] fs::path veskery() const { return root_.path() / "veskery"; }
+    [[nodiscard]] fs::path sentinel() const { return root_.path() / "last-seen-version.json"; }
+    [[nodiscard]] fs::path spool() const { return veskery() / "test-vesk" / "spool.db"; }
+    [[nodiscard]] std::size_t queued() const {
+        return fs::exists(spool()) ? testing::read_spool_rows(spool()).size() : 0;
+    }
+    [[nodiscard]] std::vector<std::string> leftovers() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
+            if (entry.path().extension() == ".tmp") {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
+    [[nodiscard]] std::string notes() const { return notes_.str(); }
+
+    testing::TempDir root_;
+    testing::TempDir input_dir_;
+    Components components_ = make_default_components();
+    std::ostringstream notes_;
+    Diagnostics diagnostics_{notes_, "vesk hook-idle: "};
+};
+
+// A call interrupted by a signal is made again: the turn goes as if nothing happened.
+class InterruptedCall : public IoFailureTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(InterruptedCall, IsMadeAgain) {
+    Failure interrupted = GetParam();
+    interrupted.error = EINTR;
+    EXPECT_EQ(run_turn({interrupted}), HookOutcome::emitted) << notes();
+    EXPECT_EQ(notes(), "");
+    EXPECT_EQ(queued(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+std::string failure_name(const ::testing::TestParamInfo<Failure>& row) {
+    std::string name = row.param.call + "_";
+    for (const char c : row.param.path_part) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InterruptedCall,
+                         ::testing::Values(Failure{"read", "input.json"},
+                                           Failure{"read", "last-seen-version.json"},
+                                           Failure{"read", "CHANGELOG.md"},
+                                           Failure{"write", ".tmp"},
+                                           Failure{"flock", ".vesk.lock"}),
+                         failure_name);
+
+// A failure before the notice is queued: the turn queues nothing and keeps the old version,
+// so the next turn announces the change.
+struct FailedCase {
+    Failure failure;
+    std::string note;
+};
+
+void PrintTo(const FailedCase& c, std::ostream* out) {
+    *out << c.failure.call << " of " << c.failure.path_part;
+}
+
+class FailureBeforeTheNotice : public IoFailureTest,
+                               public ::testing::WithParamInterface<FailedCase> {};
+
+TEST_P(FailureBeforeTheNotice, QueuesNothingAndTheNextTurnAnnounces) {
+    EXPECT_EQ(run_turn({GetParam().failure}), HookOutcome::failed);
+    EXPECT_NE(notes().find(GetParam().note), std::string::npos) << notes();
+    EXPECT_EQ(queued(), 0U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    EXPECT_EQ(run_turn(), HookOutcome::emitted) << notes();
+    EXPECT_EQ(queued(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureBeforeTheNotice,
+    ::testing::Values(
+        FailedCase{{"open", ".vesk.lock", EACCES}, "version check failed: cannot open "},
+        FailedCase{{"flock", ".vesk.lock", ENOLCK}, "version check failed: cannot lock "},
+        FailedCase{{"fsync", "last-seen-version.json"}, "version check failed: cannot flush "},
+        FailedCase{{"fsync", "ROOT$"}, "version check failed: cannot flush directory "},
+        FailedCase{{"fsync", "veskery/test-vesk/spool.db."}, "version check failed: cannot flush "},
+        FailedCase{{"write", "veskery/test-vesk/spool.db."}, "version check failed: cannot write "},
+        FailedCase{{"close", "veskery/test-vesk/spool.db."},
+                   "version check failed: cannot close file"},
+        FailedCase{{"link", "veskery/test-vesk/spool.db"}, "version check failed: cannot create "},
+        FailedCase{{"open", "veskery/test-vesk/spool.db.", EEXIST, 16},
+                   "version check failed: cannot create a temporary file next to "}),
+    [](const auto& row) { return row.param.failure.call + std::to_string(row.index); });
+
+// A failure once the notice is queued: the notice stays, the old version stays recorded,
+// and the next turn finds the notice queued and records the new version without a second one.
+class FailureAfterTheNotice : public IoFailureTest,
+                              public ::testing::WithParamInterface<FailedCase> {};
+
+TEST_P(FailureAfterTheNotice, KeepsTheNoticeAndTheNextTurnRecordsTheVersion) {
+    EXPECT_EQ(run_turn({GetParam().failure}), HookOutcome::emitted);
+    EXPECT_NE(notes().find("notice queued, but 1.10.10 could not be recorded: " + GetParam().note),
+              std::string::npos)
+        << notes();
+    EXPECT_EQ(queued(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    EXPECT_EQ(run_turn(), HookOutcome::already_queued) << notes();
+    EXPECT_EQ(queued(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailureAfterTheNotice,
+    ::testing::Values(FailedCase{{"fdatasync", "last-seen-version.json."}, "cannot flush "},
+                      FailedCase{{"write", "last-seen-version.json.", ENOSPC}, "cannot write "},
+                      FailedCase{{"rename", "last-seen-version.json"}, "cannot replace "}),
+    [](const auto& row) { return row.param.failure.call; });
+
+TEST_F(IoFailureTest, AFirstInstallThatCannotBeFlushedRecordsNothingAndTheNextTurnRecords) {
+    fs::remove(sentinel());
+    EXPECT_EQ(run_turn({{"fsync", "last-seen-version.json."}}), HookOutcome::failed);
+    EXPECT_NE(notes().find("version check failed: cannot flush "), std::string::npos) << notes();
+    EXPECT_FALSE(fs::exists(sentinel()));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(run_turn(), HookOutcome::first_install);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+}
+
+// A changelog that cannot be read still lets the notice out, counted as one step.
+TEST_F(IoFailureTest, AnUnreadableChangelogCountsOneStepWithUnknownDates) {
+    for (const std::string_view call : {"read", "fstat"}) {
+        SCOPED_TRACE(call);
+        testing::write_file(sentinel(), R"({"version":"1.10.5"})");
+        fs::remove_all(veskery() / "test-vesk" / "spool.db");
+        EXPECT_EQ(run_turn({{std::string(call), "CHANGELOG.md"}}), HookOutcome::emitted);
+        EXPECT_NE(notes().find("; counting one step, release dates unknown"), std::string::npos)
+            << notes();
+        const auto rows = testing::read_spool_rows(spool());
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_NE(rows[0].body.find("<step_count>1</step_count>"), std::string::npos);
+        EXPECT_NE(rows[0].body.find("<old_date>unknown</old_date>"), std::string::npos);
+    }
+}
+
+TEST_F(IoFailureTest, AnUnreadableHookInputSkipsTheTurn) {
+    EXPECT_EQ(run_turn({{"read", "input.json"}}), HookOutcome::skipped);
+    EXPECT_EQ(notes(), "vesk hook-idle: cannot read hook input: Input/output error; skipped\n");
+    EXPECT_EQ(queued(), 0U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+}
+
+// Temporary names need only differ from leftovers: without the kernel's random numbers,
+// or after a few taken names, the write still goes through.
+TEST_F(IoFailureTest, TemporaryNamesSurviveMissingRandomNumbersAndTakenNames) {
+    EXPECT_EQ(
+        run_turn({{"getrandom", "", ENOSYS, 100}, {"open", "last-seen-version.json.", EEXIST, 15}}),
+        HookOutcome::emitted)
+        << notes();
+    EXPECT_EQ(notes(), "");
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(IoFailureTest, APerchIndexThatCannotBeWrittenLeavesNoTemporaryFile) {
+    EXPECT_EQ(run_turn({{"write", ".vesk-perch-index/", ENOSPC}}), HookOutcome::emitted) << notes();
+    EXPECT_EQ(notes(), "");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(root_.path() / ".vesk-perch-index"));
+}
+
+}  // namespace
+}  // namespace vesk
