@@ -19,6 +19,64 @@
 namespace vesk {
 namespace {
 
+bool descriptor_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(FileDescriptor, ClosesItsDescriptorOnceAndOnlyItsOwn) {
+    const testing::TempDir dir;
+    int first = -1;
+    int second = -1;
+    {
+        FileDescriptor a = FileDescriptor::open(dir.path(), O_RDONLY | O_DIRECTORY);
+        FileDescriptor b = FileDescriptor::open(dir.path(), O_RDONLY | O_DIRECTORY);
+        first = a.get();
+        second = b.get();
+        EXPECT_NE(::fcntl(first, F_GETFD) & FD_CLOEXEC, 0);
+        a = std::move(b);  // a's own descriptor goes, b's moves over
+        EXPECT_FALSE(descriptor_open(first));
+        EXPECT_EQ(a.get(), second);
+        EXPECT_FALSE(b.is_open());  // NOLINT(bugprone-use-after-move): moved-from is empty
+        auto& same = a;
+        a = std::move(same);
+        EXPECT_TRUE(descriptor_open(second)) << "moving onto itself must keep it open";
+        FileDescriptor c(std::move(a));
+        EXPECT_EQ(c.get(), second);
+        EXPECT_FALSE(a.is_open());  // NOLINT(bugprone-use-after-move)
+    }
+    EXPECT_FALSE(descriptor_open(second));
+}
+
+TEST(FileDescriptor, CloseReleasesAtOnceAndReportsAFailure) {
+    const testing::TempDir dir;
+    FileDescriptor fd = FileDescriptor::open(dir.path(), O_RDONLY | O_DIRECTORY);
+    const int number = fd.get();
+    fd.close();
+    EXPECT_FALSE(fd.is_open());
+    EXPECT_FALSE(descriptor_open(number));
+
+    FileDescriptor stale(number);  // names a descriptor that is no longer open
+    try {
+        stale.close();
+        ADD_FAILURE() << "closing a descriptor that is not open must fail";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::bad_file_descriptor);
+        EXPECT_NE(std::string(error.what()).find("cannot close file"), std::string::npos);
+    }
+}
+
+TEST(FileDescriptor, OpenNamesThePathThatCouldNotBeOpened) {
+    const testing::TempDir dir;
+    try {
+        static_cast<void>(FileDescriptor::open(dir.path() / "missing", O_RDONLY));
+        ADD_FAILURE() << "opening a missing file must fail";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+        EXPECT_NE(
+            std::string(error.what()).find("cannot open " + (dir.path() / "missing").string()),
+            std::string::npos)
+            << error.what();
+    }
+}
+
 class BoundedReadTest : public ::testing::Test {
   protected:
     std::string read_back(std::size_t size, std::size_t limit) {

@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InterruptedCall,
                          ::testing::Values(Failure{"read", "input.json"},
                                            Failure{"read", "last-seen-version.json"},
                                            Failure{"read", "CHANGELOG.md"},
-                                           Failure{"write", ".tmp"},
-                                           Failure{"flock", ".vesk.lock"}),
+                                           Failure{"write", ".tmp"}, Failure{"flock", ".vesk.lock"},
+                                           Failure{"open", ".vesk.lock"}),
                          failure_name);
 
 // A failure before the notice is queued: the turn queues nothing and keeps the old version,
