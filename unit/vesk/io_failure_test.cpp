@@ -138,6 +138,13 @@ extern "C" int flock(int fd, int operation) noexcept {
     return static_cast<int>(::syscall(SYS_flock, fd, operation));
 }
 
+extern "C" int futimens(int fd, const struct timespec times[2]) noexcept {
+    if (const auto error = take_for_fd("futimens", fd)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_utimensat, fd, nullptr, times, 0));
+}
+
 extern "C" int fstat(int fd, struct stat* status) noexcept {
     if (const auto error = take_for_fd("fstat", fd)) {
         return fail_with<int>(*error);
@@ -391,6 +398,17 @@ TEST_F(IoFailureTest, APerchIndexThatCannotBeWrittenLeavesNoTemporaryFile) {
     EXPECT_EQ(notes(), "");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(root_.path() / ".vesk-perch-index"));
+}
+
+TEST_F(IoFailureTest, AMarkerWhoseTimeStampCannotBeRenewedIsNoted) {
+    testing::write_perch(veskery(), "test-live", "test-session-live", "live");
+    testing::write_perch(veskery(), "test-live-psyche", "test-session-psyche", "psyche");
+    testing::write_file(input_dir_.path() / "input.json", R"({"session_id":"test-session-live"})");
+    testing::write_file(sentinel(), R"({"version":"1.10.10"})");
+    EXPECT_EQ(run_turn({{"futimens", "/.more-done"}}), HookOutcome::unchanged);
+    EXPECT_EQ(notes(), "vesk hook-idle: echo-commune step failed: cannot renew the time stamp of " +
+                           (veskery() / "test-live-psyche" / ".more-done").string() +
+                           ": Input/output error\n");
 }
 
 }  // namespace
