@@ -155,6 +155,16 @@ TEST(ScanChangelog, StopsAtItsBoundAndKeepsWhatItFoundBefore) {
     EXPECT_FALSE(whole);
 }
 
+TEST(ScanChangelog, AFileThatEndsAtTheBoundIsReadWhole) {
+    const testing::TempDir dir;
+    const auto changelog = dir.path() / "CHANGELOG.md";
+    testing::write_file(changelog, kTop);
+    std::filesystem::resize_file(changelog, kMaxChangelogBytes);
+    bool whole = false;
+    EXPECT_EQ(scanned(changelog, whole), (std::vector<Heading>{{"1.10.10", "2026-05-16"}}));
+    EXPECT_TRUE(whole);
+}
+
 TEST(ScanChangelog, FailsForMissingFilesAndDirectories) {
     const testing::TempDir dir;
     bool whole = false;

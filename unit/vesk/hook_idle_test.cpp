@@ -333,6 +333,36 @@ class DyingSentinelStore final : public SentinelStore {
     }
 };
 
+// A collaborator that fails in a way nobody planned for: the hook notes it and ends.
+class ThrowingHookInputParser final : public HookInputParser {
+  public:
+    explicit ThrowingHookInputParser(bool standard) : standard_(standard) {}
+    [[nodiscard]] HookInput parse(std::string_view /*document*/) const override {
+        if (standard_) {
+            throw std::length_error("parser gave up");
+        }
+        throw 42;  // NOLINT(hicpp-exception-baseclass): what a careless component may throw
+    }
+
+  private:
+    bool standard_;
+};
+
+TEST_F(HookIdleTest, AnyFailureOfACollaboratorEndsTheTurnWithANote) {
+    make_perch();
+    write_sentinel(R"({"version":"1.10.9"})");
+    components_.hook_input_parser = std::make_unique<ThrowingHookInputParser>(false);
+    EXPECT_EQ(run(kSessionInput), HookOutcome::failed);
+    EXPECT_EQ(notes(), "vesk hook-idle: unexpected failure; skipped\n");
+    components_.hook_input_parser = std::make_unique<ThrowingHookInputParser>(true);
+    EXPECT_EQ(run(kSessionInput), HookOutcome::skipped);
+    EXPECT_EQ(notes(),
+              "vesk hook-idle: unexpected failure; skipped\n"
+              "vesk hook-idle: parser gave up; skipped\n");
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+    EXPECT_FALSE(std::filesystem::exists(spool()));
+}
+
 TEST_F(HookIdleTest, ANoticeQueuedByARunThatDiedIsNotQueuedAgain) {
     make_perch();
     write_changelog();

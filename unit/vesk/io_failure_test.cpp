@@ -272,13 +272,13 @@ std::string failure_name(const ::testing::TestParamInfo<Failure>& row) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InterruptedCall,
-                         ::testing::Values(Failure{"read", "input.json"},
-                                           Failure{"read", "last-seen-version.json"},
-                                           Failure{"read", "CHANGELOG.md"},
-                                           Failure{"write", ".tmp"}, Failure{"flock", ".vesk.lock"},
-                                           Failure{"open", ".vesk.lock"}),
-                         failure_name);
+INSTANTIATE_TEST_SUITE_P(
+    Table, InterruptedCall,
+    ::testing::Values(Failure{"read", "input.json"}, Failure{"read", "last-seen-version.json"},
+                      Failure{"read", "CHANGELOG.md"}, Failure{"write", "spool.db."},
+                      Failure{"write", "last-seen-version.json."}, Failure{"flock", ".vesk.lock"},
+                      Failure{"open", ".vesk.lock"}),
+    failure_name);
 
 // A failure before the notice is queued: the turn queues nothing and keeps the old version,
 // so the next turn announces the change.
@@ -318,6 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCase{{"close", "veskery/test-vesk/spool.db."},
                    "version check failed: cannot close file"},
         FailedCase{{"link", "veskery/test-vesk/spool.db"}, "version check failed: cannot create "},
+        FailedCase{{"open", "veskery/test-vesk/spool.db.", EACCES},
+                   "version check failed: cannot open "},
         FailedCase{{"open", "veskery/test-vesk/spool.db.", EEXIST, 16},
                    "version check failed: cannot create a temporary file next to "}),
     [](const auto& row) { return row.param.failure.call + std::to_string(row.index); });
@@ -409,6 +411,30 @@ TEST_F(IoFailureTest, AMarkerWhoseTimeStampCannotBeRenewedIsNoted) {
     EXPECT_EQ(notes(), "vesk hook-idle: echo-commune step failed: cannot renew the time stamp of " +
                            (veskery() / "test-live-psyche" / ".more-done").string() +
                            ": Input/output error\n");
+}
+
+// A sentinel that cannot be opened, examined or read is unusable, like one that holds no
+// version: the turn records the current version as a first install and says why.
+TEST_F(IoFailureTest, ASentinelThatCannotBeReadIsUnusable) {
+    for (const auto& [call, cause] :
+         {std::pair{"open", "cannot open "}, std::pair{"fstat", "cannot examine "},
+          std::pair{"read", "cannot read "}}) {
+        SCOPED_TRACE(call);
+        testing::write_file(sentinel(), R"({"version":"1.10.9"})");
+        EXPECT_EQ(run_turn({{call, "last-seen-version.json$"}}), HookOutcome::first_install);
+        EXPECT_EQ(notes(), "vesk hook-idle: sentinel " + sentinel().string() + " is unusable (" +
+                               cause + sentinel().string() +
+                               ": Input/output error); recording 1.10.10 as a first install\n");
+        EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+        EXPECT_EQ(queued(), 0U);
+    }
+}
+
+TEST_F(IoFailureTest, APerchRecordThatCannotBeExaminedIsSkipped) {
+    EXPECT_EQ(run_turn({{"fstat", "test-vesk/info.json"}}), HookOutcome::skipped);
+    EXPECT_NE(notes().find("skipping perch 'test-vesk': cannot examine "), std::string::npos)
+        << notes();
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
 }
 
 }  // namespace

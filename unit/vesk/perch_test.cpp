@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"a start time cut short counts as oldest", kLivePid,
                                "2026-05-19 10:00", kLivePid, std::string(kOld), "perch-b",
                                "started later"},
+                      TwinCase{"a start time in another shape counts as oldest", kLivePid,
+                               "2026/05/19 10:00:00 PDT", kLivePid, std::string(kOld), "perch-b",
+                               "started later"},
                       TwinCase{"the zone is left out", kLivePid, "2026-05-17 00:00:00 UTC",
                                kLivePid, "2026-05-17 00:00:00 PDT", "perch-a", "the first by name"},
                       TwinCase{"pid 0 names no process of its own", 0, std::string(kNew), kLivePid,
@@ -218,6 +221,31 @@ INSTANTIATE_TEST_SUITE_P(
         StaleCase{"not a plain name", "../veskery/perch-z", "other-session", kLivePid},
         StaleCase{"empty", "", "other-session", kLivePid}),
     [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
+
+TEST_F(DirectoryPerchResolverTest, ARecordWithoutPidOrWithAStartThatIsNoTextStillCounts) {
+    // No pid: the process cannot be judged dead, so this perch is as alive as a live one;
+    // a start time that is no text is the oldest.
+    testing::write_file(veskery_ / "perch-a" / "info.json",
+                        R"({"session_id":"test-session","started":20260519,"pid":)" +
+                            std::to_string(kLivePid) + "}");
+    testing::write_file(veskery_ / "perch-b" / "info.json",
+                        R"({"session_id":"test-session","started":"2026-05-17 00:00:00 PDT"})");
+    testing::write_file(veskery_ / "perch-c" / "info.json",
+                        R"({"session_id":"test-session","started":"2026-05-18 00:00:00 PDT",)"
+                        R"("pid":)" +
+                            std::to_string(dead_pid()) + "}");
+    const auto perch = resolve("test-session");
+    ASSERT_TRUE(perch);
+    EXPECT_EQ(perch->id, "perch-b");
+    EXPECT_NE(notes().find("perch 'perch-a' also names session 'test-session'; using 'perch-b', "
+                           "started later"),
+              std::string::npos)
+        << notes();
+    EXPECT_NE(notes().find("perch 'perch-c' also names session 'test-session'; using 'perch-b', "
+                           "whose process is alive"),
+              std::string::npos)
+        << notes();
+}
 
 // The index only saves work: when it cannot be written the scan still answers, every
 // turn, and nothing half-written is left behind.
