@@ -95,7 +95,6 @@ SqliteDatabase::SqliteDatabase(std::string context, const char* file, int open_f
         throw SqliteError(context_ + ": cannot open: " +
                           (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(result)));
     }
-    sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, static_cast<int>(busy_timeout.count()));
 }
 
