@@ -69,6 +69,15 @@ TEST(RenderTemplate, KeepsBracesThatAreNoPlaceholder) {
               "{ a } {A} {} {a-b} {1 {");
 }
 
+TEST(RenderTemplate, APlaceholderNameIsLowerCaseLettersAndUnderscores) {
+    // '`' and '{' sit just outside 'a' to 'z'; an unmatched brace is text.
+    EXPECT_EQ(
+        render_template(
+            "{a}{z}{_}{a_z} {`} {{} {0} {a",
+            {{"a", "1"}, {"z", "2"}, {"_", "3"}, {"a_z", "4"}, {"`", "x"}, {"{", "x"}, {"0", "x"}}),
+        "1234 {`} {{} {0} {a");
+}
+
 TEST(RenderTemplate, RefusesAPlaceholderWithoutValue) {
     EXPECT_THROW((void)render_template("<old>{old}</old><new>{new}</new>", {{"old", "1.0.0"}}),
                  std::invalid_argument);

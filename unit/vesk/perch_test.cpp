@@ -158,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinCase{"a start time in another shape counts as oldest", kLivePid,
                                "2026/05/19 10:00:00 PDT", kLivePid, std::string(kOld), "perch-b",
                                "started later"},
+                      TwinCase{"the whole year counts", kLivePid, "2026-05-17 00:00:00 PDT",
+                               kLivePid, "1999-12-31 23:59:59 PDT", "perch-a", "started later"},
                       TwinCase{"the zone is left out", kLivePid, "2026-05-17 00:00:00 UTC",
                                kLivePid, "2026-05-17 00:00:00 PDT", "perch-a", "the first by name"},
                       TwinCase{"pid 0 names no process of its own", 0, std::string(kNew), kLivePid,

@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         SentinelCase{R"({"version":"1.10.10")" + kPadding + "}", "1.10.10"},
         SentinelCase{kPadding + R"({"version":"1.10.9"})" + kPadding, "1.10.9"},
         SentinelCase{"{\n\t\"version\"\r\n:" + kPadding + "\"1.10.9\"\n}\n", "1.10.9"},
+        // each blank JSON allows is padding, however long its run
+        SentinelCase{R"({"version":"1.10.9")" + std::string(70000, '\t') + "}", "1.10.9"},
+        SentinelCase{R"({"version":"1.10.9")" + std::string(70000, '\n') + "}", "1.10.9"},
+        SentinelCase{R"({"version":"1.10.9")" + std::string(70000, '\r') + "}", "1.10.9"},
         // blanks inside a string are its text, not padding
         SentinelCase{R"({"version":"1.10.9","note":")" + kPadding + "\"}", std::nullopt},
         // squeezing keeps tokens apart: two numbers stay two, not 12
