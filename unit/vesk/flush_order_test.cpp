@@ -145,7 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const FileSentinelStore& store, const fs::path& sentinel) {
                       store.make_durable(sentinel);
                   },
-                  {"fsync SENTINEL", "fsync DIR"}}),
+                  {"fsync SENTINEL", "fsync DIR"}},
+        // The sentinel's place stands for a new spool here: the whole file is flushed,
+        // linked into place, and its name flushed once it is there.
+        WriteCase{"a file published whole: the bytes, then the name it took",
+                  [](const FileSentinelStore& /*store*/, const fs::path& file) {
+                      fs::remove(file);
+                      EXPECT_TRUE(create_file_atomically(file, "spool image"));
+                  },
+                  {"fsync TEMP", "fsync DIR"}},
+        WriteCase{"a file published whole whose name is taken: no name to flush",
+                  [](const FileSentinelStore& /*store*/, const fs::path& file) {
+                      EXPECT_FALSE(create_file_atomically(file, "spool image"));
+                  },
+                  {"fsync TEMP"}}),
     [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
 
 }  // namespace

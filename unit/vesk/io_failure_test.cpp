@@ -362,13 +362,15 @@ TEST_F(IoFailureTest, AFirstInstallThatCannotBeFlushedRecordsNothingAndTheNextTu
 
 // A changelog that cannot be read still lets the notice out, counted as one step.
 TEST_F(IoFailureTest, AnUnreadableChangelogCountsOneStepWithUnknownDates) {
-    for (const std::string_view call : {"read", "fstat"}) {
+    for (const auto& [call, cause] :
+         {std::pair{"read", "cannot read "}, std::pair{"fstat", "cannot examine "}}) {
         SCOPED_TRACE(call);
         testing::write_file(sentinel(), R"({"version":"1.10.5"})");
         fs::remove_all(veskery() / "test-vesk" / "spool.db");
-        EXPECT_EQ(run_turn({{std::string(call), "CHANGELOG.md"}}), HookOutcome::emitted);
-        EXPECT_NE(notes().find("; counting one step, release dates unknown"), std::string::npos)
-            << notes();
+        EXPECT_EQ(run_turn({{call, "CHANGELOG.md"}}), HookOutcome::emitted);
+        const auto changelog = root_.path() / "CHANGELOG.md";
+        EXPECT_EQ(notes(), "vesk hook-idle: " + std::string(cause) + changelog.string() +
+                               ": Input/output error; counting one step, release dates unknown\n");
         const auto rows = testing::read_spool_rows(spool());
         ASSERT_EQ(rows.size(), 1U);
         EXPECT_NE(rows[0].body.find("<step_count>1</step_count>"), std::string::npos);
