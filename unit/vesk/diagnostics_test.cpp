@@ -14,10 +14,10 @@ namespace {
 TEST(Diagnostics, WritesOnePrefixedLinePerNoteWithControlCharactersEscaped) {
     std::ostringstream out;
     Diagnostics diagnostics(out, "vesk hook-idle: ");
-    diagnostics.note("first");
+    diagnostics.note("first: ~ and ! and blanks stay");
     diagnostics.note(std::string("a\nb\x01\x1f\x7f\r\t c\xc3\xa9", 12));
     EXPECT_EQ(out.str(),
-              "vesk hook-idle: first\n"
+              "vesk hook-idle: first: ~ and ! and blanks stay\n"
               "vesk hook-idle: a\\x0ab\\x01\\x1f\\x7f\\x0d\\x09 c\xc3\xa9\n");
 }
 
@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{std::string(79, 'x') + "\xc3\xa9z", "'" + std::string(79, 'x') + "'..."},
         QuoteCase{std::string(78, 'x') + "\xe2\x82\xac" + "z", "'" + std::string(78, 'x') + "'..."},
         QuoteCase{kEighty + "\x1b[2J", "'" + kEighty + "'..."},
+        // bytes that never start a character are cut back to nothing
+        QuoteCase{std::string(100, '\x80'), "''..."},
         QuoteCase{std::string(79, 'x') + "\x1b" + "yy", "'" + std::string(79, 'x') + "\\x1b'..."}),
     [](const auto& row) { return vc_testkit::case_name(row.index, row.param.text); });
 
