@@ -254,6 +254,30 @@ TEST_F(DirectoryPerchResolverTest, ARecordWithoutPidOrWithAStartThatIsNoTextStil
         << notes();
 }
 
+TEST_F(DirectoryPerchResolverTest, AVeskeryThatCannotBeListedIsNoted) {
+    testing::write_file(veskery_, "not a directory");
+    EXPECT_FALSE(resolve("test-session"));
+    EXPECT_EQ(notes(), "test: cannot list perches in " + veskery_.string() + ": Not a directory\n");
+}
+
+TEST_F(DirectoryPerchResolverTest, AnIndexEntryThatIsNoPlainNameIsNotBelieved) {
+    for (const std::string& entry : {std::string("perch-a\0x", 9), std::string("a/b"),
+                                     std::string("."), std::string(".."), std::string()}) {
+        testing::write_file(index_.entry("test-session"), entry);
+        EXPECT_EQ(index_.lookup("test-session"), std::nullopt) << ::testing::PrintToString(entry);
+    }
+    testing::write_file(index_.entry("test-session"), "perch-a..b");
+    EXPECT_EQ(index_.lookup("test-session"), "perch-a..b");
+}
+
+TEST_F(DirectoryPerchResolverTest, AnIndexEntryIsReadUpToItsBound) {
+    const std::string longest(4096, 'p');
+    testing::write_file(index_.entry("test-session"), longest);
+    EXPECT_EQ(index_.lookup("test-session"), longest);
+    testing::write_file(index_.entry("test-session"), longest + "p");
+    EXPECT_EQ(index_.lookup("test-session"), std::nullopt);
+}
+
 // The index only saves work: when it cannot be written the scan still answers, every
 // turn, and nothing half-written is left behind.
 TEST_F(DirectoryPerchResolverTest, AnIndexThatCannotBeWrittenOnlyCostsTheScan) {
