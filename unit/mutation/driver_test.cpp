@@ -71,7 +71,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(DriverList, PrintsThePlaceChangeAndKeyOfEachSampledMutant) {
-    const DriverRun run = run_driver({"--list", "--sample", "5"});
+    // Without the checked-in list, so that no mutant of the sample carries a reason line.
+    const vc_testkit::TemporaryDirectory scratch;
+    vc_testkit::write_file(scratch.path() / "equivalent.txt", "");
+    const DriverRun run = run_driver(
+        {"--list", "--sample", "5", "--equivalents", (scratch.path() / "equivalent.txt").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 11U) << run.out;
