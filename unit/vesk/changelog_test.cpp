@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         "## [1.2.3] 2026-01-01", "## [1.2.3] - 26-01-01", "## [1.2.3] - 2026-1-01",
         "## [1.2.3] - 2026-13-01", "## [1.2.3] - 2026-02-30", "## [1.2.3] - 2025-02-29",
         "## [1.2.3] - 2026-02-31", "## [1.2.3] - 2026-04-31", "## [1.2.3] - 2026-01-32",
+        "## [1.2.3] - 2026-01-1", "## [1.2.3] - 2026-01x01", "## [1.2.3] - 2026x01-01",
         "## [1.2.3] - 2026-01-01[YANKED]", "## [1.2.3] - 2026-01-012", "## [1.2.3] - 2026-01-0x",
         "- Entry for [1.2.3] - 2026-01-01", "## [1.2.3 - 2026-01-01",
         "x\xEF\xBB\xBF## [1.2.3] - 2026-01-01", "\n\xEF\xBB\xBF## [1.2.3] - 2026-01-01"),
@@ -118,6 +119,13 @@ std::string repeated(std::string_view text, std::size_t times) {
     return out;
 }
 
+// A release heading whose trailing text makes it exactly `length` bytes long.
+std::string heading_of_length(std::size_t length, std::string_view version) {
+    std::string heading = "## [" + std::string(version) + "] - 2026-01-01 ";
+    heading.resize(length, 'x');
+    return heading;
+}
+
 const std::string kTop = "\xEF\xBB\xBF# Changelog\n\n## [1.10.10] - 2026-05-16\n";
 const std::string kBottom = "## [1.10.9] - 2026-05-15 [YANKED]\n";
 
@@ -133,6 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "## [1.0.0] - 2026-01-01 " + std::string(kMaxHeadingLineBytes, 'x') +
                      "\n## [1.0.1] - 2026-01-02",
                  1},
+        // A heading may take up to kMaxHeadingLineBytes with its text, line end aside,
+        // whether it arrives in one read or in two.
+        ScanCase{"headings of the longest length, in one read and across a boundary",
+                 heading_of_length(kMaxHeadingLineBytes, "1.0.0") + "\n" +
+                     heading_of_length(kMaxHeadingLineBytes + 1, "1.0.1") + "\n" +
+                     std::string(64 * 1024 - 2 * kMaxHeadingLineBytes - 2 - 10, '-') + "\n" +
+                     heading_of_length(kMaxHeadingLineBytes, "1.0.2") + "\n" +
+                     std::string(64 * 1024 - kMaxHeadingLineBytes - 10, '-') + "\n" +
+                     heading_of_length(kMaxHeadingLineBytes + 1, "1.0.3") + "\n",
+                 2},
         ScanCase{"a heading-like line too long to hold, across a buffer boundary",
                  repeated("- entry\n", 64 * 1024 / 8 - 1) + "## [9.9.9] - 2026-01-01 " +
                      std::string(2 * kMaxHeadingLineBytes, 'x') + "\n## [1.0.1] - 2026-01-02\n",

@@ -368,6 +368,9 @@ TEST_F(VeskExecutableTest, RemindReportsASentinelItCannotWrite) {
     std::filesystem::create_directory(sentinel());
     const auto result = testing::run_tool({"version-remind", "1.10.9"}, remind_environment());
     EXPECT_EQ(result.status.exit_code(), 3);
+    EXPECT_NE(result.stderr_bytes.find("vesk version-remind: cannot record 1.10.9: "),
+              std::string::npos)
+        << result.stderr_bytes;
     EXPECT_TRUE(all_lines_prefixed(result.stderr_bytes, "vesk version-remind: "));
     EXPECT_TRUE(std::filesystem::is_directory(sentinel()));
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -102,6 +103,28 @@ TEST_F(HookIdleTest, AVersionChangeQueuesOneNoticeAndRecordsTheNewVersion) {
     }
     EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
     EXPECT_EQ(notes(), "");
+}
+
+// This process's open descriptors, by what they name.
+std::multiset<std::string> open_descriptors() {
+    std::multiset<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        names.insert(std::filesystem::read_symlink(entry.path(), error).string());
+    }
+    return names;
+}
+
+TEST_F(HookIdleTest, ATurnLeavesNoDescriptorOpen) {
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.8"})");
+    const auto before = open_descriptors();
+    ASSERT_EQ(run(kSessionInput), HookOutcome::emitted);  // a new spool
+    write_sentinel(R"({"version":"1.10.9"})");
+    ASSERT_EQ(run(kSessionInput), HookOutcome::emitted);  // into the spool it made
+    ASSERT_EQ(run(kSessionInput), HookOutcome::unchanged);
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST_F(HookIdleTest, CountsEveryReleaseSinceTheRecordedVersion) {
