@@ -283,6 +283,7 @@ TEST_F(DirectoryPerchResolverTest, AnIndexEntryIsReadUpToItsBound) {
 TEST_F(DirectoryPerchResolverTest, AnIndexThatCannotBeWrittenOnlyCostsTheScan) {
     write_record("perch-a", "test-session", kLivePid);
     testing::write_file(root_.path() / ".vesk-perch-index", "not a directory");
+    EXPECT_FALSE(index_.remember("test-session", "perch-a"));
     for (int turn = 0; turn < 2; ++turn) {
         const auto perch = resolve("test-session");
         ASSERT_TRUE(perch);
