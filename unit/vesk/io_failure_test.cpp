@@ -347,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FailureAfterTheNotice,
     ::testing::Values(FailedCase{{"fdatasync", "last-seen-version.json."}, "cannot flush "},
                       FailedCase{{"write", "last-seen-version.json.", ENOSPC}, "cannot write "},
-                      FailedCase{{"rename", "last-seen-version.json"}, "cannot replace "}),
+                      FailedCase{{"rename", "last-seen-version.json"}, "cannot replace "},
+                      FailedCase{{"close", "last-seen-version.json."}, "cannot close file"}),
     [](const auto& row) { return row.param.failure.call; });
 
 TEST_F(IoFailureTest, AFirstInstallThatCannotBeFlushedRecordsNothingAndTheNextTurnRecords) {
