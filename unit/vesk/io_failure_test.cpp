@@ -5,13 +5,16 @@
 // show for it; a failed one must be noted, leave no temporary file, and leave the
 // files as the next turn needs them to catch up.
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
