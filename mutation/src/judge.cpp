@@ -157,7 +157,10 @@ void Judge::prepare() {
         .arguments = {"-S", workspace_.source().string(), "-B", workspace_.build().string(), "-G",
                       ninja ? "Ninja" : "Unix Makefiles", "-DCMAKE_BUILD_TYPE=Debug",
                       "-DVC_BUILD_BENCHMARKS=OFF", "-DVC_BUILD_FAULT_VARIANTS=OFF",
-                      "-DVC_BUILD_FUZZERS=OFF"},
+                      "-DVC_BUILD_FUZZERS=OFF",
+                      // A mutant that breaks a test program's listing of its tests is then
+                      // caught when the tests run, not taken for one that does not build.
+                      "-DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST"},
         .working_directory = workspace_.root(),
         .time_limit = minutes(10),
         .capture = false,
