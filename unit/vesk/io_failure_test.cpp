@@ -42,6 +42,7 @@ struct Failure {
     std::string path_part;
     int error = EIO;
     int times = 1;
+    int let_through = 0;  // matching calls that go through before the first failure
 };
 
 void PrintTo(const Failure& failure, std::ostream* out) {
@@ -78,6 +79,10 @@ std::optional<int> take(std::string_view call, const std::string& path) {
                                  ? std::string_view(path).ends_with(part.substr(0, part.size() - 1))
                                  : path.find(part) != std::string::npos;
         if (failure.times > 0 && failure.call == call && matches) {
+            if (failure.let_through > 0) {
+                --failure.let_through;
+                return std::nullopt;
+            }
             --failure.times;
             return failure.error;
         }
@@ -379,6 +384,25 @@ TEST_F(IoFailureTest, AnUnreadableChangelogCountsOneStepWithUnknownDates) {
         ASSERT_EQ(rows.size(), 1U);
         EXPECT_NE(rows[0].body.find("<step_count>1</step_count>"), std::string::npos);
         EXPECT_NE(rows[0].body.find("<old_date>unknown</old_date>"), std::string::npos);
+    }
+}
+
+// What a scan found before its read failed is not trusted: neither the steps counted
+// so far nor the dates.
+TEST_F(IoFailureTest, AChangelogThatFailsHalfWayCountsOneStepWithUnknownDates) {
+    testing::write_file(root_.path() / "CHANGELOG.md", std::string(testing::kSixEntryChangelog) +
+                                                           std::string(100 * 1024, '\n') +
+                                                           "## [1.0.0] - 2026-01-01\n");
+    testing::write_file(sentinel(), R"({"version":"1.10.5"})");
+    EXPECT_EQ(run_turn({{"read", "CHANGELOG.md", EIO, 1, 1}}), HookOutcome::emitted);
+    EXPECT_NE(notes().find("; counting one step, release dates unknown"), std::string::npos)
+        << notes();
+    const auto rows = testing::read_spool_rows(spool());
+    ASSERT_EQ(rows.size(), 1U);
+    for (const std::string_view fragment :
+         {"<step_count>1</step_count>", "<old_date>unknown</old_date>",
+          "<new_date>unknown</new_date>"}) {
+        EXPECT_NE(rows[0].body.find(fragment), std::string::npos) << fragment << rows[0].body;
     }
 }
 
