@@ -460,11 +460,20 @@ TEST_F(IoFailureTest, ASentinelThatCannotBeReadIsUnusable) {
     }
 }
 
-TEST_F(IoFailureTest, APerchRecordThatCannotBeExaminedIsSkipped) {
-    EXPECT_EQ(run_turn({{"fstat", "test-vesk/info.json"}}), HookOutcome::skipped);
-    EXPECT_NE(notes().find("skipping perch 'test-vesk': cannot examine "), std::string::npos)
-        << notes();
-    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+TEST_F(IoFailureTest, APerchRecordThatCannotBeOpenedOrExaminedIsSkippedWithItsCause) {
+    for (const auto& [failure, cause] :
+         {std::pair{Failure{"open", "test-vesk/info.json", EACCES},
+                    "cannot open " + (veskery() / "test-vesk" / "info.json").string() +
+                        ": Permission denied"},
+          std::pair{Failure{"fstat", "test-vesk/info.json"},
+                    "cannot examine " + (veskery() / "test-vesk" / "info.json").string() +
+                        ": Input/output error"}}) {
+        SCOPED_TRACE(failure.call);
+        EXPECT_EQ(run_turn({failure}), HookOutcome::skipped);
+        EXPECT_NE(notes().find("skipping perch 'test-vesk': " + cause), std::string::npos)
+            << notes();
+        EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+    }
 }
 
 }  // namespace
