@@ -32,12 +32,22 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// What a failed build said first about why, else how it ended.
-std::string build_error(const ChildRun& run) {
+// What a failed build said first about why, with paths relative to the copy's root as
+// in the checkout, else how it ended. Ninja's progress lines ("[3/9] <command>") and the
+// command after the line naming a failed step ("FAILED: <output>") are not errors.
+std::string build_error(const ChildRun& run, const std::filesystem::path& source_root) {
     constexpr std::size_t kShown = 300;
+    const std::string prefix = source_root.string() + "/";
+    bool command = false;
     for (const std::string_view line : lines_of(run.communication.stdout_bytes)) {
-        if (line.find("error:") != std::string_view::npos) {
-            return std::string(trimmed(line).substr(0, kShown));
+        const bool echo = command || line.starts_with('[') || line.starts_with("FAILED: ");
+        command = line.starts_with("FAILED: ");
+        if (!echo && line.find("error:") != std::string_view::npos) {
+            std::string shown(trimmed(line));
+            for (auto at = shown.find(prefix); at != std::string::npos; at = shown.find(prefix)) {
+                shown.erase(at, prefix.size());
+            }
+            return shown.substr(0, kShown);
         }
     }
     return "build " + run.failure();
@@ -95,6 +105,19 @@ std::string first_failed_ctest_test(std::string_view report) {
         if (!name.empty() && result.find("Passed") == std::string_view::npos &&
             result.find("Skipped") == std::string_view::npos) {
             return std::string(name);
+        }
+    }
+    // A test program that fails to list its tests stops ctest before any test runs.
+    constexpr std::string_view kListingFailed = "Error running test executable.";
+    constexpr std::string_view kPath = "Path: '";
+    if (const auto failed = report.find(kListingFailed); failed != std::string_view::npos) {
+        const auto path = report.find(kPath, failed);
+        const auto end =
+            path == std::string_view::npos ? path : report.find('\'', path + kPath.size());
+        if (end != std::string_view::npos) {
+            const std::filesystem::path program(
+                report.substr(path + kPath.size(), end - path - kPath.size()));
+            return "listing the tests of " + program.filename().string();
         }
     }
     // The summary: "The following tests FAILED:" then "\t  3 - vesk.Name (Failed)".
@@ -157,7 +180,12 @@ void Judge::prepare() {
         .arguments = {"-S", workspace_.source().string(), "-B", workspace_.build().string(), "-G",
                       ninja ? "Ninja" : "Unix Makefiles", "-DCMAKE_BUILD_TYPE=Debug",
                       "-DVC_BUILD_BENCHMARKS=OFF", "-DVC_BUILD_FAULT_VARIANTS=OFF",
-                      "-DVC_BUILD_FUZZERS=OFF"},
+                      "-DVC_BUILD_FUZZERS=OFF",
+                      // GoogleTest lists a program's tests after it is linked by default, so
+                      // a mutant that breaks the listing (a throw in a test table) would fail
+                      // the build and count as stillborn; listed when ctest runs, it fails
+                      // the tests, as it should.
+                      "-DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST"},
         .working_directory = workspace_.root(),
         .time_limit = minutes(10),
         .capture = false,
@@ -189,7 +217,8 @@ void Judge::check_baseline() {
     tests_limit_ = minutes(30);
     const ChildRun tests = run_tests();
     if (!tests.succeeded()) {
-        const std::string test = first_failed_ctest_test(tests.communication.stdout_bytes);
+        const std::string test = first_failed_ctest_test(tests.communication.stdout_bytes + "\n" +
+                                                         tests.communication.stderr_bytes);
         throw SetupFailure("baseline fails: the tests fail on the unmutated sources (" +
                            (test.empty() ? "" : "first failing test: " + test + ", ") + "ctest " +
                            tests.failure() + ")");
@@ -211,7 +240,7 @@ Judgement Judge::judge(const Mutant& mutant) {
     const MutatedFile mutated(file, original->second, apply_mutant(mutant, original->second));
     const ChildRun built = build(build_limit_, true);
     if (!built.succeeded()) {
-        return Judgement{Verdict::stillborn, {}, build_error(built)};
+        return Judgement{Verdict::stillborn, {}, build_error(built, workspace_.source())};
     }
     const ChildRun suite = run_suite();
     if (!suite.succeeded()) {
@@ -222,7 +251,8 @@ Judgement Judge::judge(const Mutant& mutant) {
     const ChildRun tests = run_tests();
     if (!tests.succeeded()) {
         return Judgement{Verdict::killed_by_tests,
-                         first_failed_ctest_test(tests.communication.stdout_bytes),
+                         first_failed_ctest_test(tests.communication.stdout_bytes + "\n" +
+                                                 tests.communication.stderr_bytes),
                          "ctest " + tests.failure()};
     }
     return Judgement{Verdict::survived, {}, {}};

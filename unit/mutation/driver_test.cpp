@@ -138,7 +138,9 @@ constexpr std::string_view kFakeCMakeLists = R"(cmake_minimum_required(VERSION 3
 project(fake NONE)
 enable_testing()
 set(source ${CMAKE_SOURCE_DIR}/vesk/src/a.cpp)
-add_custom_target(signature ALL COMMAND grep -q -x "bool less(int a, int b) {" ${source} VERBATIM)
+add_custom_target(signature ALL COMMAND sh -c
+  "grep -q -x 'bool less(int a, int b) {' \"$1\" || { echo \"$1:1:26: error: the signature changed\"; exit 1; }"
+  sh ${source} VERBATIM)
 file(WRITE ${CMAKE_BINARY_DIR}/bin/version_changelog
   "#!/bin/sh\ngrep -q 'return a < b;' vesk/src/a.cpp && exit 0\necho 'test less_than ... FAILED'\nexit 101\n")
 file(CHMOD ${CMAKE_BINARY_DIR}/bin/version_changelog PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -206,7 +208,7 @@ TEST_F(DriverRunOnAFakeProject, JudgesEachMutantAndPutsTheSourceBack) {
               "  vesk/src/a.cpp:5 constant-minus-one: `mark(1);` -> `mark(0);` (by fake.mark)\n"
               "stillborn:\n"
               "  vesk/src/a.cpp:1 early-return: `bool less(int a, int b) {` -> `bool less(int a, "
-              "int b) { return {};` (build exit status 1)\n"
+              "int b) { return {};` (vesk/src/a.cpp:1:26: error: the signature changed)\n"
               "equivalent:\n"
               "  vesk/src/a.cpp:4 early-return: `void touch() {` -> `void touch() { return;` "
               "(touch does nothing that counts)\n");

@@ -37,7 +37,9 @@ struct JudgeSettings {
 
 // The first test a report of the suite (`test <name> ... FAILED`) names as failed.
 [[nodiscard]] std::string first_failed_suite_test(std::string_view report);
-// The first test a ctest report names as not passed (failed, timed out, crashed, not run).
+// The first test a ctest report (its stdout and stderr) names as not passed (failed, timed
+// out, crashed, not run), or "listing the tests of <program>" when a program's test list
+// could not be read.
 [[nodiscard]] std::string first_failed_ctest_test(std::string_view report);
 
 // Builds and judges mutants in a workspace: by the suite, <build>/bin/version_changelog
@@ -49,7 +51,8 @@ class Judge {
     Judge(const MutationWorkspace& workspace, const ChildRunner& runner, JudgeSettings settings);
 
     // Configures the copy (Ninja when on PATH, Debug, no benchmarks, fault variants or
-    // fuzzers) and builds everything, the output on stderr. Throws SetupFailure.
+    // fuzzers, GoogleTest's tests listed when ctest runs) and builds everything, the
+    // output on stderr. Throws SetupFailure.
     void prepare();
     // Runs the suite and all tests on the unmutated tree, timing them for the limits of
     // the mutants' runs. Throws SetupFailure naming the failing test.
