@@ -6,31 +6,14 @@
 
 #include <vc_testkit/file_io.hpp>
 
+#include "vc_mutation/text_lines.hpp"
+
 namespace vc_mutation {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    return lines;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // What a failed build said first about why, with paths relative to the copy's root as
 // in the checkout, else how it ended. Ninja's progress lines ("[3/9] <command>") and the
@@ -237,11 +220,26 @@ Judgement Judge::judge(const Mutant& mutant) {
     if (original == originals_.end()) {
         original = originals_.emplace(mutant.path, vc_testkit::read_existing_file(file)).first;
     }
-    const MutatedFile mutated(file, original->second, apply_mutant(mutant, original->second));
-    const ChildRun built = build(build_limit_, true);
-    if (!built.succeeded()) {
-        return Judgement{Verdict::stillborn, {}, build_error(built, workspace_.source())};
+    std::string build_failure;
+    {
+        const MutatedFile mutated(file, original->second, apply_mutant(mutant, original->second));
+        const ChildRun built = build(build_limit_, true);
+        if (built.succeeded()) {
+            return judge_built();
+        }
+        build_failure = build_error(built, workspace_.source());
     }
+    // Only a mutant the unmutated copy outlives is stillborn: a build that fails for the
+    // machine's sake (a full disk) must stop the run, not count as the mutant's.
+    const ChildRun rebuilt = build(build_limit_, true);
+    if (!rebuilt.succeeded()) {
+        throw SetupFailure("the unmutated copy no longer builds (after the mutant " + mutant.key +
+                           "): " + build_error(rebuilt, workspace_.source()));
+    }
+    return Judgement{Verdict::stillborn, {}, std::move(build_failure)};
+}
+
+Judgement Judge::judge_built() const {
     const ChildRun suite = run_suite();
     if (!suite.succeeded()) {
         return Judgement{Verdict::killed_by_suite,

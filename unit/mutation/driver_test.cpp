@@ -132,6 +132,9 @@ struct FakeProject {
     std::string comparison = "a < b";
     std::string mark = "mark(1);";
     bool slow_build = false;  // the build writes its pid to build/sleeper.pid and sleeps
+    // The build needs the file `marker`, which the suite removes: after the baseline
+    // nothing builds any more, mutated or not.
+    bool breaks_after_baseline = false;
 };
 
 constexpr std::string_view kFakeCMakeLists = R"(cmake_minimum_required(VERSION 3.25)
@@ -153,6 +156,12 @@ constexpr std::string_view kSlowBuild =
     R"(add_custom_target(slow ALL COMMAND sh -c "echo $$ > ${CMAKE_BINARY_DIR}/sleeper.pid && exec sleep 60" VERBATIM)
 )";
 
+constexpr std::string_view kBreakingSuite =
+    R"(add_custom_target(marker ALL COMMAND test -e marker WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} VERBATIM)
+file(WRITE ${CMAKE_BINARY_DIR}/bin/version_changelog "#!/bin/sh\nrm -f marker\n")
+file(CHMOD ${CMAKE_BINARY_DIR}/bin/version_changelog PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+)";
+
 std::string fake_source(const FakeProject& project) {
     return "bool less(int a, int b) {\n"
            "    return " +
@@ -171,7 +180,11 @@ class DriverRunOnAFakeProject : public ::testing::Test {
         vc_testkit::write_file(source_ / "vesk" / "src" / "a.cpp", fake_source(project));
         vc_testkit::write_file(
             source_ / "CMakeLists.txt",
-            std::string(kFakeCMakeLists) + (project.slow_build ? std::string(kSlowBuild) : ""));
+            std::string(kFakeCMakeLists) + (project.slow_build ? std::string(kSlowBuild) : "") +
+                (project.breaks_after_baseline ? std::string(kBreakingSuite) : ""));
+        if (project.breaks_after_baseline) {
+            vc_testkit::write_file(source_ / "marker", "");
+        }
     }
 
     std::vector<std::string> arguments(std::vector<std::string> more) const {
@@ -265,6 +278,17 @@ TEST_F(DriverRunOnAFakeProject, StopsWhenATestFailsOnTheUnmutatedSources) {
                            "failing test: fake.mark"),
               std::string::npos)
         << run.err;
+}
+
+TEST_F(DriverRunOnAFakeProject, StopsWhenTheUnmutatedSourcesNoLongerBuild) {
+    write_project({.breaks_after_baseline = true});
+    const DriverRun run = run_driver(arguments({}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty()) << "no mutant is judged stillborn for the machine's fault";
+    EXPECT_NE(run.err.find("the unmutated copy no longer builds (after the mutant vesk/src/a.cpp|"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(work_));
 }
 
 TEST_F(DriverRunOnAFakeProject, NamesAStaleEquivalentEntry) {

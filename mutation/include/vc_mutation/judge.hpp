@@ -58,10 +58,14 @@ class Judge {
     // the mutants' runs. Throws SetupFailure naming the failing test.
     void check_baseline();
     // Writes the mutant into the copy, rebuilds, runs the suite and then all tests; the
-    // file is put back before it returns or throws.
+    // file is put back before it returns or throws. After a mutant that does not build,
+    // the unmutated copy is rebuilt: when that fails too, the machine is at fault and
+    // SetupFailure is thrown.
     [[nodiscard]] Judgement judge(const Mutant& mutant);
 
   private:
+    // The suite's and then all tests' verdict on the mutant just built.
+    [[nodiscard]] Judgement judge_built() const;
     [[nodiscard]] ChildRun build(std::chrono::milliseconds time_limit, bool capture) const;
     [[nodiscard]] ChildRun run_suite() const;
     [[nodiscard]] ChildRun run_tests() const;
