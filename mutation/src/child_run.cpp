@@ -1,7 +1,11 @@
 #include "vc_mutation/child_run.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <vc_process/child_process.hpp>
@@ -14,6 +18,10 @@ namespace {
 
 // Enough of a build log or a test report to find the first failure in.
 constexpr std::size_t kCapturedBytes = 16 * 1024 * 1024;
+
+// The largest file a child may write; the biggest the build writes, a statically linked
+// test program with debug information, is far below it.
+constexpr rlim_t kFileSizeLimit = rlim_t{4} * 1024 * 1024 * 1024;
 
 // How long what a run leaves behind may take to end.
 constexpr std::chrono::milliseconds kOrphanLimit{5000};
@@ -69,6 +77,16 @@ std::string ChildRun::failure() const {
 ChildRunner::ChildRunner(std::vector<std::string> environment)
     : environment_(std::move(environment)) {
     adopt_orphans();
+    // Children inherit the limit: a mutant that writes without end (a write loop that
+    // never advances) is ended by SIGXFSZ instead of filling the disk.
+    rlimit file_size{};
+    const bool known = ::getrlimit(RLIMIT_FSIZE, &file_size) == 0;
+    file_size.rlim_cur = std::min(file_size.rlim_cur, kFileSizeLimit);
+    file_size.rlim_max = std::min(file_size.rlim_max, kFileSizeLimit);
+    if (!known || ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot limit the size of the files children write");
+    }
 }
 
 ChildRun ChildRunner::run(const ChildRequest& request) const {

@@ -6,17 +6,10 @@
 
 #include <vc_testkit/file_io.hpp>
 
+#include "vc_mutation/text_lines.hpp"
+
 namespace vc_mutation {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // What is wrong with `key` as path|operator|column|line text, or nothing.
 std::string key_fault(std::string_view key) {
@@ -47,10 +40,8 @@ std::string key_fault(std::string_view key) {
 EquivalentList EquivalentList::parse(std::string_view text, std::string_view origin) {
     EquivalentList list;
     std::size_t number = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    for (const std::string_view raw_line : lines_of(text)) {
+        const std::string_view line = trimmed(raw_line);
         ++number;
         if (line.empty() || line.front() == '#') {
             continue;

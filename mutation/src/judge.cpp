@@ -6,6 +6,8 @@
 
 #include <vc_testkit/file_io.hpp>
 
+#include "vc_mutation/text_lines.hpp"
+
 namespace vc_mutation {
 namespace {
 
@@ -13,31 +15,22 @@ using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    return lines;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-// What a failed build said first about why, else how it ended.
-std::string build_error(const ChildRun& run) {
+// What a failed build said first about why, with paths relative to the copy's root as
+// in the checkout, else how it ended. Ninja's progress lines ("[3/9] <command>") and the
+// command after the line naming a failed step ("FAILED: <output>") are not errors.
+std::string build_error(const ChildRun& run, const std::filesystem::path& source_root) {
     constexpr std::size_t kShown = 300;
+    const std::string prefix = source_root.string() + "/";
+    bool command = false;
     for (const std::string_view line : lines_of(run.communication.stdout_bytes)) {
-        if (line.find("error:") != std::string_view::npos) {
-            return std::string(trimmed(line).substr(0, kShown));
+        const bool echo = command || line.starts_with('[') || line.starts_with("FAILED: ");
+        command = line.starts_with("FAILED: ");
+        if (!echo && line.find("error:") != std::string_view::npos) {
+            std::string shown(trimmed(line));
+            for (auto at = shown.find(prefix); at != std::string::npos; at = shown.find(prefix)) {
+                shown.erase(at, prefix.size());
+            }
+            return shown.substr(0, kShown);
         }
     }
     return "build " + run.failure();
@@ -95,6 +88,19 @@ std::string first_failed_ctest_test(std::string_view report) {
         if (!name.empty() && result.find("Passed") == std::string_view::npos &&
             result.find("Skipped") == std::string_view::npos) {
             return std::string(name);
+        }
+    }
+    // A test program that fails to list its tests stops ctest before any test runs.
+    constexpr std::string_view kListingFailed = "Error running test executable.";
+    constexpr std::string_view kPath = "Path: '";
+    if (const auto failed = report.find(kListingFailed); failed != std::string_view::npos) {
+        const auto path = report.find(kPath, failed);
+        const auto end =
+            path == std::string_view::npos ? path : report.find('\'', path + kPath.size());
+        if (end != std::string_view::npos) {
+            const std::filesystem::path program(
+                report.substr(path + kPath.size(), end - path - kPath.size()));
+            return "listing the tests of " + program.filename().string();
         }
     }
     // The summary: "The following tests FAILED:" then "\t  3 - vesk.Name (Failed)".
@@ -158,8 +164,10 @@ void Judge::prepare() {
                       ninja ? "Ninja" : "Unix Makefiles", "-DCMAKE_BUILD_TYPE=Debug",
                       "-DVC_BUILD_BENCHMARKS=OFF", "-DVC_BUILD_FAULT_VARIANTS=OFF",
                       "-DVC_BUILD_FUZZERS=OFF",
-                      // A mutant that breaks a test program's listing of its tests is then
-                      // caught when the tests run, not taken for one that does not build.
+                      // GoogleTest lists a program's tests after it is linked by default, so
+                      // a mutant that breaks the listing (a throw in a test table) would fail
+                      // the build and count as stillborn; listed when ctest runs, it fails
+                      // the tests, as it should.
                       "-DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST"},
         .working_directory = workspace_.root(),
         .time_limit = minutes(10),
@@ -192,7 +200,8 @@ void Judge::check_baseline() {
     tests_limit_ = minutes(30);
     const ChildRun tests = run_tests();
     if (!tests.succeeded()) {
-        const std::string test = first_failed_ctest_test(tests.communication.stdout_bytes);
+        const std::string test = first_failed_ctest_test(tests.communication.stdout_bytes + "\n" +
+                                                         tests.communication.stderr_bytes);
         throw SetupFailure("baseline fails: the tests fail on the unmutated sources (" +
                            (test.empty() ? "" : "first failing test: " + test + ", ") + "ctest " +
                            tests.failure() + ")");
@@ -211,11 +220,26 @@ Judgement Judge::judge(const Mutant& mutant) {
     if (original == originals_.end()) {
         original = originals_.emplace(mutant.path, vc_testkit::read_existing_file(file)).first;
     }
-    const MutatedFile mutated(file, original->second, apply_mutant(mutant, original->second));
-    const ChildRun built = build(build_limit_, true);
-    if (!built.succeeded()) {
-        return Judgement{Verdict::stillborn, {}, build_error(built)};
+    std::string build_failure;
+    {
+        const MutatedFile mutated(file, original->second, apply_mutant(mutant, original->second));
+        const ChildRun built = build(build_limit_, true);
+        if (built.succeeded()) {
+            return judge_built();
+        }
+        build_failure = build_error(built, workspace_.source());
     }
+    // Only a mutant the unmutated copy outlives is stillborn: a build that fails for the
+    // machine's sake (a full disk) must stop the run, not count as the mutant's.
+    const ChildRun rebuilt = build(build_limit_, true);
+    if (!rebuilt.succeeded()) {
+        throw SetupFailure("the unmutated copy no longer builds (after the mutant " + mutant.key +
+                           "): " + build_error(rebuilt, workspace_.source()));
+    }
+    return Judgement{Verdict::stillborn, {}, std::move(build_failure)};
+}
+
+Judgement Judge::judge_built() const {
     const ChildRun suite = run_suite();
     if (!suite.succeeded()) {
         return Judgement{Verdict::killed_by_suite,
@@ -225,7 +249,8 @@ Judgement Judge::judge(const Mutant& mutant) {
     const ChildRun tests = run_tests();
     if (!tests.succeeded()) {
         return Judgement{Verdict::killed_by_tests,
-                         first_failed_ctest_test(tests.communication.stdout_bytes),
+                         first_failed_ctest_test(tests.communication.stdout_bytes + "\n" +
+                                                 tests.communication.stderr_bytes),
                          "ctest " + tests.failure()};
     }
     return Judgement{Verdict::survived, {}, {}};

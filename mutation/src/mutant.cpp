@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "vc_mutation/text_lines.hpp"
+
 namespace vc_mutation {
 namespace {
 
@@ -52,19 +54,13 @@ std::string apply_mutant(const Mutant& mutant, std::string_view source) {
 
 std::string base_key(std::string_view path, Operator kind, std::size_t column,
                      std::string_view line_text) {
-    constexpr std::string_view kBlanks = " \t\r";
-    const auto first = line_text.find_first_not_of(kBlanks);
-    const std::string_view trimmed =
-        first == std::string_view::npos
-            ? std::string_view{}
-            : line_text.substr(first, line_text.find_last_not_of(kBlanks) - first + 1);
     std::string key(path);
     key += '|';
     key += operator_name(kind);
     key += '|';
     key += std::to_string(column);
     key += '|';
-    key += trimmed;
+    key += trimmed(line_text);
     return key;
 }
 

@@ -12,6 +12,7 @@
 #include <vc_testkit/file_io.hpp>
 
 #include "vc_mutation/source_lexer.hpp"
+#include "vc_mutation/text_lines.hpp"
 
 namespace vc_mutation {
 namespace {
@@ -52,31 +53,17 @@ bool is_declaration_specifier(std::string_view word) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
-}
-
 // Each line trimmed, the non-empty ones joined by one space.
 std::string joined_lines(std::string_view text) {
     std::string joined;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string line = trimmed(text.substr(0, end));
-        if (!line.empty()) {
+    for (const std::string_view line : lines_of(text)) {
+        const std::string_view kept = trimmed(line);
+        if (!kept.empty()) {
             if (!joined.empty()) {
                 joined += ' ';
             }
-            joined += line;
+            joined += kept;
         }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        text.remove_prefix(end + 1);
     }
     return joined;
 }

@@ -136,13 +136,18 @@ struct FakeProject {
     std::string comparison = "a < b";
     std::string mark = "mark(1);";
     bool slow_build = false;  // the build writes its pid to build/sleeper.pid and sleeps
+    // The build needs the file `marker`, which the suite removes: after the baseline
+    // nothing builds any more, mutated or not.
+    bool breaks_after_baseline = false;
 };
 
 constexpr std::string_view kFakeCMakeLists = R"(cmake_minimum_required(VERSION 3.25)
 project(fake NONE)
 enable_testing()
 set(source ${CMAKE_SOURCE_DIR}/vesk/src/a.cpp)
-add_custom_target(signature ALL COMMAND grep -q -x "bool less(int a, int b) {" ${source} VERBATIM)
+add_custom_target(signature ALL COMMAND sh -c
+  "grep -q -x 'bool less(int a, int b) {' \"$1\" || { echo \"$1:1:26: error: the signature changed\"; exit 1; }"
+  sh ${source} VERBATIM)
 file(WRITE ${CMAKE_BINARY_DIR}/bin/version_changelog
   "#!/bin/sh\ngrep -q 'return a < b;' vesk/src/a.cpp && exit 0\necho 'test less_than ... FAILED'\nexit 101\n")
 file(CHMOD ${CMAKE_BINARY_DIR}/bin/version_changelog PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -153,6 +158,12 @@ add_test(NAME mutation.always_fails COMMAND false)
 
 constexpr std::string_view kSlowBuild =
     R"(add_custom_target(slow ALL COMMAND sh -c "echo $$ > ${CMAKE_BINARY_DIR}/sleeper.pid && exec sleep 60" VERBATIM)
+)";
+
+constexpr std::string_view kBreakingSuite =
+    R"(add_custom_target(marker ALL COMMAND test -e marker WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} VERBATIM)
+file(WRITE ${CMAKE_BINARY_DIR}/bin/version_changelog "#!/bin/sh\nrm -f marker\n")
+file(CHMOD ${CMAKE_BINARY_DIR}/bin/version_changelog PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 )";
 
 std::string fake_source(const FakeProject& project) {
@@ -173,7 +184,11 @@ class DriverRunOnAFakeProject : public ::testing::Test {
         vc_testkit::write_file(source_ / "vesk" / "src" / "a.cpp", fake_source(project));
         vc_testkit::write_file(
             source_ / "CMakeLists.txt",
-            std::string(kFakeCMakeLists) + (project.slow_build ? std::string(kSlowBuild) : ""));
+            std::string(kFakeCMakeLists) + (project.slow_build ? std::string(kSlowBuild) : "") +
+                (project.breaks_after_baseline ? std::string(kBreakingSuite) : ""));
+        if (project.breaks_after_baseline) {
+            vc_testkit::write_file(source_ / "marker", "");
+        }
     }
 
     std::vector<std::string> arguments(std::vector<std::string> more) const {
@@ -210,7 +225,7 @@ TEST_F(DriverRunOnAFakeProject, JudgesEachMutantAndPutsTheSourceBack) {
               "  vesk/src/a.cpp:5 constant-minus-one: `mark(1);` -> `mark(0);` (by fake.mark)\n"
               "stillborn:\n"
               "  vesk/src/a.cpp:1 early-return: `bool less(int a, int b) {` -> `bool less(int a, "
-              "int b) { return {};` (build exit status 1)\n"
+              "int b) { return {};` (vesk/src/a.cpp:1:26: error: the signature changed)\n"
               "equivalent:\n"
               "  vesk/src/a.cpp:4 early-return: `void touch() {` -> `void touch() { return;` "
               "(touch does nothing that counts)\n");
@@ -267,6 +282,17 @@ TEST_F(DriverRunOnAFakeProject, StopsWhenATestFailsOnTheUnmutatedSources) {
                            "failing test: fake.mark"),
               std::string::npos)
         << run.err;
+}
+
+TEST_F(DriverRunOnAFakeProject, StopsWhenTheUnmutatedSourcesNoLongerBuild) {
+    write_project({.breaks_after_baseline = true});
+    const DriverRun run = run_driver(arguments({}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty()) << "no mutant is judged stillborn for the machine's fault";
+    EXPECT_NE(run.err.find("the unmutated copy no longer builds (after the mutant vesk/src/a.cpp|"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(work_));
 }
 
 TEST_F(DriverRunOnAFakeProject, NamesAStaleEquivalentEntry) {

@@ -64,6 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "The following tests FAILED:\n"
                    "\t 12 - faults.unit.Verdict (Failed)\n",
                    "faults.unit.Verdict"},
+        ReportCase{"a test program that cannot list its tests",
+                   "Test project /tmp/vc-mutation-x/build\n"
+                   "CMake Error at /tmp/vc-mutation-x/build/unit/vesk/vesk_tests[1]_include.cmake:"
+                   "5 (message):\n"
+                   "  Error running test executable.\n"
+                   "\n"
+                   "    Path: '/tmp/vc-mutation-x/build/bin/vesk_tests'\n"
+                   "    Result: Subprocess aborted\n",
+                   "listing the tests of vesk_tests"},
         ReportCase{"everything passed", std::string(kHeader) + "\n100% tests passed\n", ""}),
     [](const auto& row) { return vc_testkit::case_name(row.index, row.param.description); });
 

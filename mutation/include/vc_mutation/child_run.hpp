@@ -42,10 +42,10 @@ struct ChildRun {
 // Starts programs without a shell, each leading its own process group that dies with
 // the driver, with standard input from /dev/null and the environment given. The
 // process becomes the reaper of its descendants' orphans (adopt_orphans), and after each
-// run ends whatever the run left behind.
+// run ends whatever the run left behind. No file a child writes grows past 4 GiB.
 class ChildRunner {
   public:
-    // Throws std::system_error when the process cannot adopt orphans.
+    // Throws std::system_error when the process cannot adopt orphans or limit file sizes.
     explicit ChildRunner(std::vector<std::string> environment);
 
     // Runs the request to its end or its time limit, when the child's group is killed.

@@ -37,7 +37,9 @@ struct JudgeSettings {
 
 // The first test a report of the suite (`test <name> ... FAILED`) names as failed.
 [[nodiscard]] std::string first_failed_suite_test(std::string_view report);
-// The first test a ctest report names as not passed (failed, timed out, crashed, not run).
+// The first test a ctest report (its stdout and stderr) names as not passed (failed, timed
+// out, crashed, not run), or "listing the tests of <program>" when a program's test list
+// could not be read.
 [[nodiscard]] std::string first_failed_ctest_test(std::string_view report);
 
 // Builds and judges mutants in a workspace: by the suite, <build>/bin/version_changelog
@@ -49,16 +51,21 @@ class Judge {
     Judge(const MutationWorkspace& workspace, const ChildRunner& runner, JudgeSettings settings);
 
     // Configures the copy (Ninja when on PATH, Debug, no benchmarks, fault variants or
-    // fuzzers) and builds everything, the output on stderr. Throws SetupFailure.
+    // fuzzers, GoogleTest's tests listed when ctest runs) and builds everything, the
+    // output on stderr. Throws SetupFailure.
     void prepare();
     // Runs the suite and all tests on the unmutated tree, timing them for the limits of
     // the mutants' runs. Throws SetupFailure naming the failing test.
     void check_baseline();
     // Writes the mutant into the copy, rebuilds, runs the suite and then all tests; the
-    // file is put back before it returns or throws.
+    // file is put back before it returns or throws. After a mutant that does not build,
+    // the unmutated copy is rebuilt: when that fails too, the machine is at fault and
+    // SetupFailure is thrown.
     [[nodiscard]] Judgement judge(const Mutant& mutant);
 
   private:
+    // The suite's and then all tests' verdict on the mutant just built.
+    [[nodiscard]] Judgement judge_built() const;
     [[nodiscard]] ChildRun build(std::chrono::milliseconds time_limit, bool capture) const;
     [[nodiscard]] ChildRun run_suite() const;
     [[nodiscard]] ChildRun run_tests() const;
