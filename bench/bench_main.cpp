@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include <sched.h>
+#include <vc_testkit/cores.hpp>
 
 #include "accumulation_benchmarks.hpp"
 #include "benchmarks.hpp"
@@ -62,15 +62,6 @@ CommandLine parse(int argc, char** argv) {
     return line;
 }
 
-unsigned usable_cores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) != 0) {
-        return 1;
-    }
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-}
-
 std::string load_average() {
     std::ifstream file("/proc/loadavg");
     std::string one, five, fifteen;
@@ -90,7 +81,7 @@ int main(int argc, char** argv) {
         std::cerr << "bench_driver: " << error.what() << "\n\n" << kUsage;
         return 2;
     }
-    line.settings.cores = usable_cores();
+    line.settings.cores = vc_testkit::usable_cores();
 
     const vc_bench::Programs programs{
         .vesk = VC_VESK_PATH,

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include <sched.h>
-
 #include <CLI/CLI.hpp>
 
+#include <vc_testkit/cores.hpp>
 #include <vc_testkit/file_io.hpp>
 
 #include "vc_mutation/child_run.hpp"
@@ -37,15 +36,6 @@ using namespace vc_mutation;
 
 constexpr std::string_view kProgram = "vc_mutation_driver";
 
-unsigned usable_cores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (::sched_getaffinity(0, sizeof cores, &cores) != 0) {
-        return 1;
-    }
-    return static_cast<unsigned>(CPU_COUNT(&cores));
-}
-
 struct Options {
     std::uint64_t seed = kDefaultSeed;
     std::size_t sample = kDefaultSampleSize;
@@ -53,7 +43,7 @@ struct Options {
     std::string work_dir;
     bool keep_work_dir = false;
     std::string equivalents;
-    unsigned jobs = usable_cores();
+    unsigned jobs = vc_testkit::usable_cores();
     bool list = false;
     std::optional<double> min_score;
     std::string report;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "vc_process/errno_error.hpp"
 #include "vc_process/file_descriptor.hpp"
@@ -47,6 +48,14 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     } catch (const std::system_error&) {
         return std::nullopt;
     }
+}
+
+std::string descriptor_path(int fd) {
+    std::string path(4096, '\0');
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
+    path.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return path;
 }
 
 }  // namespace vc_testkit

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/file_io.hpp>
+
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk/atomic_file.hpp"
@@ -27,14 +29,6 @@ namespace {
 std::mutex journal_mutex;
 std::optional<std::vector<std::string>> journal;
 
-std::string path_of(int fd) {
-    std::string path(4096, '\0');
-    const ssize_t length =
-        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
-    path.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-    return path;
-}
-
 void note(std::string step) {
     const std::scoped_lock lock(journal_mutex);
     if (journal) {
@@ -45,12 +39,12 @@ void note(std::string step) {
 }  // namespace
 
 extern "C" int fsync(int fd) {
-    note("fsync " + path_of(fd));
+    note("fsync " + vc_testkit::descriptor_path(fd));
     return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
 extern "C" int fdatasync(int fd) {
-    note("fdatasync " + path_of(fd));
+    note("fdatasync " + vc_testkit::descriptor_path(fd));
     return static_cast<int>(::syscall(SYS_fdatasync, fd));
 }
 

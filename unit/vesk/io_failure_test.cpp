@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/file_io.hpp>
+
 #include "support/files.hpp"
 #include "support/map_environment.hpp"
 #include "support/spool_rows.hpp"
@@ -59,14 +61,6 @@ void arm(std::vector<Failure> failures) {
     any_armed = !armed.empty();
 }
 
-std::string path_of(int fd) {
-    std::string path(4096, '\0');
-    const ssize_t length =
-        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.data(), path.size());
-    path.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
-    return path;
-}
-
 // The errno the call is to fail with, or nothing to let it through.
 std::optional<int> take(std::string_view call, const std::string& path) {
     if (!any_armed) {
@@ -91,7 +85,7 @@ std::optional<int> take(std::string_view call, const std::string& path) {
 }
 
 std::optional<int> take_for_fd(std::string_view call, int fd) {
-    return any_armed ? take(call, path_of(fd)) : std::nullopt;
+    return any_armed ? take(call, vc_testkit::descriptor_path(fd)) : std::nullopt;
 }
 
 template <typename Result>

@@ -19,4 +19,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // throws. A FIFO planted at the path is not waited on.
 [[nodiscard]] std::optional<std::string> read_file(const std::filesystem::path& path);
 
+// The path an open descriptor of this process names ("" when it names none).
+[[nodiscard]] std::string descriptor_path(int fd);
+
 }  // namespace vc_testkit
