@@ -13,7 +13,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::minutes;
-using std::chrono::seconds;
 
 // What a failed build said first about why, with paths relative to the copy's root as
 // in the checkout, else how it ended. Ninja's progress lines ("[3/9] <command>") and the
