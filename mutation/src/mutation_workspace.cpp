@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <vc_testkit/file_io.hpp>
+#include <vc_testkit/temporary_directory.hpp>
 
 namespace vc_mutation {
 namespace {
@@ -68,25 +69,9 @@ void copy_tree(const fs::path& source, const fs::path& target, const fs::path& r
     }
 }
 
-void open_up(const fs::path& directory) noexcept {
-    std::error_code ignored;
-    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
-}
-
-// Removes `root` and all it holds, also what a test left without write permission.
-void remove_tree(const fs::path& root) noexcept {
-    open_up(root);
-    std::error_code walk_error;
-    for (fs::recursive_directory_iterator entry(root, walk_error), end; !walk_error && entry != end;
-         entry.increment(walk_error)) {
-        std::error_code ignored;
-        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
-            open_up(entry->path());
-        }
-    }
-    std::error_code error;
-    fs::remove_all(root, error);
-    if (error) {
+// The work directory goes whole; what cannot go is named, as the user has to remove it.
+void remove_work_directory(const fs::path& root) noexcept {
+    if (const std::error_code error = vc_testkit::remove_tree(root)) {
         std::cerr << "vc_mutation_driver: cannot remove the work directory " << root.string()
                   << ": " << error.message() << '\n';
     }
@@ -103,7 +88,7 @@ MutationWorkspace::MutationWorkspace(const fs::path& source, const std::optional
         fs::create_directory(temporary());
     } catch (const fs::filesystem_error& error) {
         if (!keep_) {
-            remove_tree(root_);
+            remove_work_directory(root_);
         }
         throw std::runtime_error("cannot copy " + source.string() + " into " + root_.string() +
                                  ": " + error.what());
@@ -112,7 +97,7 @@ MutationWorkspace::MutationWorkspace(const fs::path& source, const std::optional
 
 MutationWorkspace::~MutationWorkspace() {
     if (!keep_) {
-        remove_tree(root_);
+        remove_work_directory(root_);
     }
 }
 

@@ -18,6 +18,23 @@ void open_up(const fs::path& directory) noexcept {
 
 }  // namespace
 
+std::error_code remove_tree(const fs::path& root) noexcept {
+    // Removing an entry needs write and search permission on its directory:
+    // open each directory up before the walk descends into it.
+    open_up(root);
+    std::error_code walk_error;
+    for (fs::recursive_directory_iterator entry(root, walk_error), end; !walk_error && entry != end;
+         entry.increment(walk_error)) {
+        std::error_code ignored;
+        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+            open_up(entry->path());
+        }
+    }
+    std::error_code error;
+    fs::remove_all(root, error);
+    return error;
+}
+
 TemporaryDirectory::TemporaryDirectory(std::string_view name_prefix) {
     std::string pattern =
         (fs::temp_directory_path() / (std::string(name_prefix) + "-XXXXXX")).string();
@@ -27,20 +44,6 @@ TemporaryDirectory::TemporaryDirectory(std::string_view name_prefix) {
     path_ = pattern;
 }
 
-TemporaryDirectory::~TemporaryDirectory() {
-    // Removing an entry needs write and search permission on its directory:
-    // open each directory up before the walk descends into it.
-    open_up(path_);
-    std::error_code walk_error;
-    for (fs::recursive_directory_iterator entry(path_, walk_error), end;
-         !walk_error && entry != end; entry.increment(walk_error)) {
-        std::error_code ignored;
-        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
-            open_up(entry->path());
-        }
-    }
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
+TemporaryDirectory::~TemporaryDirectory() { static_cast<void>(remove_tree(path_)); }
 
 }  // namespace vc_testkit

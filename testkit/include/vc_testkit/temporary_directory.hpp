@@ -2,8 +2,14 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace vc_testkit {
+
+// Removes `root` and all it holds, also where a check took away the write or
+// search permission of what it holds. Never throws; the error of the removal
+// itself, if any, is returned.
+std::error_code remove_tree(const std::filesystem::path& root) noexcept;
 
 // A new, empty directory with a unique name (`name_prefix` and six random
 // characters) in the system's temporary directory, removed with its contents
