@@ -25,6 +25,7 @@ SandboxRoot::SandboxRoot(std::source_location where) {
         fail_with_os_error("cannot create sandbox directory", pattern, errno, where);
     }
     path_ = pattern;
+    live_.emplace(path_);
 }
 
 SandboxRoot::~SandboxRoot() {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <source_location>
+
+#include <vctest/live_sandbox.hpp>
 
 namespace vc_suite {
 
@@ -22,6 +25,8 @@ class SandboxRoot {
   private:
     std::filesystem::path path_;
     bool kept_ = false;
+    // Joined once the directory exists; leaves after the destructor removed it.
+    std::optional<vctest::LiveSandbox> live_;
 };
 
 }  // namespace vc_suite

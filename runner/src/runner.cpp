@@ -21,6 +21,7 @@
 #include "cli/test_protocol.hpp"
 #include "execution/child_test.hpp"
 #include "execution/interrupts.hpp"
+#include "execution/live_sandboxes.hpp"
 #include "execution/process_launcher.hpp"
 #include "execution/running_tests.hpp"
 #include "execution/schedule.hpp"
@@ -52,12 +53,15 @@ int io_error(const std::string& error) {
     return kExitFailure;
 }
 
-// 128 + the signal after an interrupt, as a shell reports a job it ended.
-int run_status(const RunTally& tally) {
+// After an interrupt, once the report is out and every test that could be
+// waited for has ended: the sandboxes of the tests left behind are removed
+// and the run ends by the signal that interrupted it.
+void end_if_interrupted() {
     if (const std::optional<int> signal = interrupt_signal()) {
-        return 128 + *signal;
+        std::cout.flush();
+        remove_live_sandboxes();
+        end_by_signal(*signal);
     }
-    return tally.failed == 0 ? 0 : kExitFailure;
 }
 
 SelectionRules selection_rules(const RunOptions& options, const EnvironmentLookup& environment) {
@@ -80,6 +84,7 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     const std::vector<SelectedTest> selected = select_tests(registry, rules);
 
     if (options.list) {
+        const BrokenPipeIgnored broken_pipe_ignored;
         write_list(std::cout, selected, options.format);
         if (const auto error = flush_error(std::cout)) {
             return io_error(*error);
@@ -151,17 +156,20 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
             launcher = std::make_unique<WorkerPool>(capture, execution.threads);
         }
         const InterruptWatch interrupts([&launcher] { launcher->wake(); });
-        reporters.run_started(RunStart{selected.size(), rules.shuffle_seed});
+        RunStart start{selected.size(), rules.shuffle_seed};
+        for (const SelectedTest& test : selected) {
+            start.tests.push_back(test.test);
+        }
+        reporters.run_started(start);
         tally = execute_tests(selected, execution, *launcher, reporters);
         tally.filtered_out = registry.size() - selected.size();
         reporters.run_finished(tally);
         if (tally.abandoned) {
             // Threads still run tests that cannot be stopped: nothing that
             // would wait for them (the pool, the capture) may be torn down.
-            std::cout.flush();
             logfile.flush();
             xml_output.flush();
-            std::_Exit(run_status(tally));
+            end_if_interrupted();
         }
     }
     if (const auto error = reporters.write_error()) {
@@ -183,7 +191,7 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     if (const auto error = flush_error(std::cout)) {
         return io_error(*error);
     }
-    return run_status(tally);
+    return tally.failed == 0 ? 0 : kExitFailure;
 }
 
 }  // namespace
@@ -213,7 +221,9 @@ int run_main(int argc, const char* const* argv, Registry registry, std::string_v
         if (options.logfile) {
             std::cout << "warning: `--logfile` is deprecated" << std::flush;
         }
-        return run_tests(options, environment, registry, program);
+        const int status = run_tests(options, environment, registry, program);
+        end_if_interrupted();
+        return status;
     } catch (const std::exception& error) {
         // UsageError above all; also a worker thread that cannot start.
         std::cout.flush();

@@ -20,6 +20,7 @@ constexpr std::array kOutcomeWords{
     OutcomeWord{TestOutcome::ok, "ok"},
     OutcomeWord{TestOutcome::failed, "failed"},
     OutcomeWord{TestOutcome::failed_with_message, "failed-with-message"},
+    OutcomeWord{TestOutcome::interrupted, "interrupted"},
 };
 
 std::string signal_description(int signal) {

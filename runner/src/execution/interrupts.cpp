@@ -3,6 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -55,6 +58,20 @@ void kill_marked(std::array<std::atomic<pid_t>, kGroupSlots>& slots) noexcept {
     }
 }
 
+// Only what a signal handler may call.
+[[noreturn]] void die_by(int signal) noexcept {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(signal, &default_action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
 extern "C" void on_interrupting_signal(int signal) {
     const int saved_errno = errno;
     int none = 0;
@@ -63,7 +80,7 @@ extern "C" void on_interrupting_signal(int signal) {
     kill_marked(child_groups);
     if (signals_seen.fetch_add(1) > 0) {
         kill_marked(test_groups);
-        ::_exit(128 + signal);
+        die_by(signal);
     }
     if (const int fd = wake_fd.load(); fd >= 0) {
         const char byte = 1;
@@ -88,6 +105,22 @@ std::optional<int> interrupt_signal() noexcept {
 bool stop_requested() noexcept { return stop.load(); }
 
 void request_stop() noexcept { stop.store(true); }
+
+std::string signal_name(int signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    return abbreviation != nullptr ? "SIG" + std::string(abbreviation) : std::to_string(signal);
+}
+
+void end_by_signal(int signal) noexcept { die_by(signal); }
+
+BrokenPipeIgnored::BrokenPipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    check(::sigaction(SIGPIPE, &ignore, &previous_), "cannot ignore SIGPIPE");
+}
+
+BrokenPipeIgnored::~BrokenPipeIgnored() { ::sigaction(SIGPIPE, &previous_, nullptr); }
 
 int mark_test_group(pid_t leader) noexcept { return mark(test_groups, leader); }
 
@@ -129,17 +162,12 @@ InterruptHandlers::~InterruptHandlers() {
 
 InterruptWatch::InterruptWatch(std::function<void()> on_interrupt)
     : on_interrupt_(std::move(on_interrupt)) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    check(::sigaction(SIGPIPE, &ignore, &previous_pipe_), "cannot ignore SIGPIPE");
     vc_process::Pipe stop_pipe = pipe_above_standard_streams();
     stop_read_ = std::move(stop_pipe.read_end);
     stop_write_ = std::move(stop_pipe.write_end);
     try {
         watcher_ = std::thread([this] { watch(); });
     } catch (const std::system_error& error) {
-        ::sigaction(SIGPIPE, &previous_pipe_, nullptr);
         throw std::system_error(error.code(), "cannot start a thread to watch for interrupts");
     }
 }
@@ -147,7 +175,6 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt)
 InterruptWatch::~InterruptWatch() {
     stop_write_.reset();
     watcher_.join();
-    ::sigaction(SIGPIPE, &previous_pipe_, nullptr);
 }
 
 void InterruptWatch::watch() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <signal.h>
@@ -19,6 +20,27 @@ std::optional<int> interrupt_signal() noexcept;
 bool stop_requested() noexcept;
 void request_stop() noexcept;
 
+// "SIGINT" for SIGINT, the number for a signal without a name.
+std::string signal_name(int signal);
+
+// After an interrupt, once the run's cleanup is done: gives `signal` its
+// default action back and raises it, so the parent sees this process die by
+// the signal that interrupted it (a shell then reads 128 + the signal).
+[[noreturn]] void end_by_signal(int signal) noexcept;
+
+// SIGPIPE ignored for one scope: a write to a pipe whose reader has gone
+// then fails with EPIPE instead of ending the process.
+class BrokenPipeIgnored {
+  public:
+    BrokenPipeIgnored();
+    BrokenPipeIgnored(const BrokenPipeIgnored&) = delete;
+    BrokenPipeIgnored& operator=(const BrokenPipeIgnored&) = delete;
+    ~BrokenPipeIgnored();
+
+  private:
+    struct sigaction previous_ {};
+};
+
 // Test processes (--process-per-test) in groups of their own: ended with
 // SIGKILL by a second interrupt, which ends this process at once.
 int mark_test_group(pid_t leader) noexcept;
@@ -28,7 +50,7 @@ void unmark_test_group(int slot) noexcept;
 // handler only does what is safe in a signal handler: the first signal is
 // noted, every marked child group (InterruptibleChildGroup) is killed and a
 // byte is written to a pipe; a second signal also kills the marked test
-// groups and ends the process at once with status 128 + signal.
+// groups and ends the process at once by that signal.
 class InterruptHandlers {
   public:
     InterruptHandlers();
@@ -59,7 +81,7 @@ class InterruptWatch {
     void watch();
 
     InterruptHandlers handlers_;
-    struct sigaction previous_pipe_ {};
+    BrokenPipeIgnored broken_pipe_ignored_;
     vc_process::FileDescriptor stop_read_;
     vc_process::FileDescriptor stop_write_;
     std::function<void()> on_interrupt_;

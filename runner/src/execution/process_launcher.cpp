@@ -17,6 +17,7 @@
 #include "execution/child_protocol.hpp"
 #include "execution/high_descriptors.hpp"
 #include "execution/interrupts.hpp"
+#include "execution/test_execution.hpp"
 
 extern char** environ;
 
@@ -308,6 +309,9 @@ TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
     child.result.read_available(child.record);
     child.output.read_available(child.captured);
 
+    // A child that reported judged itself (cut short if it saw the runner's
+    // SIGTERM); one that did not was ended by the interrupt if one came.
+    const bool reported = decode_child_report(child.record).has_value();
     const ChildReport report = judge_child_end(
         ChildEnd{wait_status, std::move(child.record), Clock::now() - child.started});
     TestResult result;
@@ -326,6 +330,9 @@ TestLauncher::Finished ProcessLauncher::end_child(Child& child) {
     }
     result.captured_output = std::move(child.captured);
     result.exec_time = report.exec_time;
+    if (!reported || result.outcome == TestOutcome::interrupted) {
+        mark_interrupted(result);
+    }
     return Finished{child.index, std::move(result)};
 }
 

@@ -1,7 +1,6 @@
 #include "execution/schedule.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +57,10 @@ class Schedule {
             }
         }
         tally_.elapsed = Clock::now() - run_start;
+        if (const std::optional<int> signal = interrupt_signal()) {
+            tally_.interrupted_by = signal;
+            tally_.not_started = tests_.size() - next_;
+        }
         return tally_;
     }
 
@@ -86,14 +89,11 @@ class Schedule {
     }
 
     void report_cut_short(int signal) {
-        const char* name = sigabbrev_np(signal);
-        const std::string message = "test cut short: the run was interrupted by " +
-                                    (name ? "SIG" + std::string(name) : std::to_string(signal));
         for (const RunningTest& entry : running_) {
             TestResult result;
             result.test = tests_[entry.index].test;
-            result.outcome = TestOutcome::failed_with_message;
-            result.message = message;
+            result.outcome = TestOutcome::interrupted;
+            result.message = "interrupted by " + signal_name(signal);
             result.exec_time = Clock::now() - entry.started;
             tally_.count(result.outcome);
             reporter_.test_finished(result);

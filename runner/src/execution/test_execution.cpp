@@ -15,6 +15,7 @@
 #include "capture/failure_context.hpp"
 #include "capture/output_capture.hpp"
 #include "capture/stop_report.hpp"
+#include "execution/interrupts.hpp"
 #include "execution/running_tests.hpp"
 
 namespace vctest {
@@ -41,19 +42,29 @@ void name_current_thread(std::string_view name) {
 struct Stop {
     std::string message;
     std::string report;
+    // Where a check stopped the body and what it said, in one text.
+    std::string summary;
 };
+
+std::string located(const TestFailure& failure) {
+    return std::string(failure.where().file_name()) + ':' + std::to_string(failure.where().line()) +
+           ':' + std::to_string(failure.where().column()) + ": " + failure.message();
+}
 
 std::optional<Stop> run_body(const TestDescriptor& test, unsigned thread_number) {
     try {
         test.body();
         return std::nullopt;
     } catch (const TestFailure& failure) {
-        return Stop{failure.message(), stop_report(test.name, thread_number, failure)};
+        return Stop{failure.message(), stop_report(test.name, thread_number, failure),
+                    located(failure)};
     } catch (const std::exception& error) {
-        return Stop{error.what(), stop_report(test.name, thread_number, error.what())};
+        return Stop{error.what(), stop_report(test.name, thread_number, error.what()),
+                    error.what()};
     } catch (...) {
         constexpr std::string_view kUnknown = "unknown exception";
-        return Stop{std::string(kUnknown), stop_report(test.name, thread_number, kUnknown)};
+        return Stop{std::string(kUnknown), stop_report(test.name, thread_number, kUnknown),
+                    std::string(kUnknown)};
     }
 }
 
@@ -110,9 +121,22 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     result.outcome = verdict.outcome;
     result.message = std::move(verdict.message);
     if (stop && result.outcome == TestOutcome::failed) {
-        result.stop_message = std::move(stop->message);
+        result.stop_message = std::move(stop->summary);
     }
+    mark_interrupted(result);
     return result;
+}
+
+void mark_interrupted(TestResult& result) {
+    const std::optional<int> signal = interrupt_signal();
+    if (!signal || !(is_failure(result.outcome) || result.outcome == TestOutcome::interrupted)) {
+        return;
+    }
+    result.outcome = TestOutcome::interrupted;
+    result.message = "interrupted by " + signal_name(*signal);
+    result.stop_message.clear();
+    // What it wrote shows the interrupt's own work (tool runs killed), not a fault.
+    result.captured_output.clear();
 }
 
 }  // namespace vctest

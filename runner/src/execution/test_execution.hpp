@@ -12,6 +12,12 @@ namespace vctest {
 // through.
 TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number);
 
+// A test that did not pass once the run had been interrupted (in this
+// process: a signal noted by execution/interrupts.hpp) was cut short by the
+// interrupt: its result becomes interrupted, "interrupted by <signal>",
+// without the output it captured. Other results stay as they are.
+void mark_interrupted(TestResult& result);
+
 // The verdict for a body that returned (`failure_message` absent) or stopped
 // with `failure_message`, given what the test expects.
 struct Verdict {

@@ -5,21 +5,34 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <vctest/test_descriptor.hpp>
 
 namespace vctest {
 
-enum class TestOutcome { ok, failed, failed_with_message, time_limit_exceeded, ignored };
+// interrupted: the run was interrupted while the test ran and the test did
+// not pass; what it met after the signal (its tool runs killed) says nothing
+// about the code under test, so it counts as neither passed nor failed.
+enum class TestOutcome {
+    ok,
+    failed,
+    failed_with_message,
+    time_limit_exceeded,
+    ignored,
+    interrupted
+};
 
 // What one finished (or ignored) test left behind.
 struct TestResult {
     const TestDescriptor* test = nullptr;
     TestOutcome outcome = TestOutcome::ok;
-    // The failure message for failed_with_message, the ignore message for ignored.
+    // The failure message for failed_with_message, the ignore message for
+    // ignored, "interrupted by SIGINT" (or the signal at hand) for interrupted.
     std::string message;
-    // For failed: the message the body stopped with, which the stop report in
-    // the captured output also shows.
+    // For failed: where the body stopped and the whole message it stopped
+    // with ("<file>:<line>:<column>: <message>", only the message when no check
+    // stopped it), which the stop report in the captured output also shows.
     std::string stop_message;
     // Everything the test wrote to standard output or standard error while
     // capture was on, as bytes.
@@ -36,6 +49,9 @@ inline bool is_failure(TestOutcome outcome) {
 struct RunStart {
     std::size_t test_count = 0;
     std::optional<std::uint64_t> shuffle_seed;
+    // The selected tests in the order they start, for a report that names
+    // those an interrupt kept from starting.
+    std::vector<const TestDescriptor*> tests{};
 };
 
 struct RunTally {
@@ -45,6 +61,11 @@ struct RunTally {
     std::size_t measured = 0;
     std::size_t filtered_out = 0;
     std::chrono::nanoseconds elapsed{0};
+    // After an interrupt: the signal, the tests it cut short and the
+    // selected tests it kept from starting.
+    std::optional<int> interrupted_by;
+    std::size_t interrupted = 0;
+    std::size_t not_started = 0;
     // Tests were still running in this process when the run had to end:
     // their threads can be neither joined nor stopped.
     bool abandoned = false;
@@ -54,6 +75,8 @@ struct RunTally {
             ++passed;
         } else if (outcome == TestOutcome::ignored) {
             ++ignored;
+        } else if (outcome == TestOutcome::interrupted) {
+            ++interrupted;
         } else {
             ++failed;
         }

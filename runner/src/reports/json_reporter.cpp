@@ -2,6 +2,7 @@
 
 #include <vctest/text.hpp>
 
+#include "execution/interrupts.hpp"
 #include "reports/json_line.hpp"
 #include "reports/time_format.hpp"
 
@@ -30,6 +31,9 @@ void JsonReporter::test_finished(const TestResult& result) {
         case TestOutcome::ignored:
             line.text("event", "ignored");
             break;
+        case TestOutcome::interrupted:
+            line.text("event", "interrupted");
+            break;
         case TestOutcome::failed:
         case TestOutcome::failed_with_message:
         case TestOutcome::time_limit_exceeded:
@@ -56,16 +60,20 @@ void JsonReporter::test_running_long(const TestDescriptor& test) {
 }
 
 void JsonReporter::run_finished(const RunTally& tally) {
-    out_ << JsonLine()
-                .text("type", "suite")
-                .text("event", tally.failed == 0 ? "ok" : "failed")
-                .number("passed", tally.passed)
-                .number("failed", tally.failed)
-                .number("ignored", tally.ignored)
-                .number("measured", tally.measured)
-                .number("filtered_out", tally.filtered_out)
-                .raw_number("exec_time", seconds_number(tally.elapsed))
-                .str();
+    JsonLine line;
+    line.text("type", "suite")
+        .text("event", tally.failed == 0 && !tally.interrupted_by ? "ok" : "failed")
+        .number("passed", tally.passed)
+        .number("failed", tally.failed)
+        .number("ignored", tally.ignored)
+        .number("measured", tally.measured)
+        .number("filtered_out", tally.filtered_out);
+    if (tally.interrupted_by) {
+        line.number("interrupted", tally.interrupted)
+            .number("not_started", tally.not_started)
+            .text("signal", signal_name(*tally.interrupted_by));
+    }
+    out_ << line.raw_number("exec_time", seconds_number(tally.elapsed)).str();
 }
 
 }  // namespace vctest

@@ -4,11 +4,16 @@
 
 #include <vctest/text.hpp>
 
+#include "execution/interrupts.hpp"
 #include "reports/time_format.hpp"
 #include "reports/xml_text.hpp"
 
 namespace vctest {
 namespace {
+
+std::string skipped_element(std::string_view message) {
+    return "<skipped message=\"" + xml_attribute(message) + "\"/>";
+}
 
 std::string failure_element(const TestResult& result) {
     switch (result.outcome) {
@@ -16,15 +21,16 @@ std::string failure_element(const TestResult& result) {
             if (result.stop_message.empty()) {
                 return "<failure type=\"assert\"/>";
             }
-            // The first line, so that a dashboard shows a reason; the whole
-            // stop report is in the captured output.
-            return "<failure type=\"assert\" message=\"" +
-                   xml_attribute(result.stop_message.substr(0, result.stop_message.find('\n'))) +
+            // Where the check stopped the test and all it said, so that a
+            // dashboard shows what to act on.
+            return "<failure type=\"assert\" message=\"" + xml_attribute(result.stop_message) +
                    "\"/>";
         case TestOutcome::failed_with_message:
             return "<failure type=\"assert\" message=\"" + xml_attribute(result.message) + "\"/>";
         case TestOutcome::time_limit_exceeded:
             return "<failure type=\"timeout\"/>";
+        case TestOutcome::interrupted:
+            return skipped_element(result.message);
         case TestOutcome::ok:
         case TestOutcome::ignored:
             break;
@@ -34,7 +40,12 @@ std::string failure_element(const TestResult& result) {
 
 }  // namespace
 
-void JunitReporter::run_started(const RunStart& start) { selected_ = start.test_count; }
+void JunitReporter::run_started(const RunStart& start) {
+    selected_ = start.test_count;
+    tests_ = start.tests;
+}
+
+void JunitReporter::test_started(const TestDescriptor& test) { started_.insert(&test); }
 
 void JunitReporter::test_finished(const TestResult& result) {
     if (result.outcome != TestOutcome::ignored) {
@@ -46,14 +57,15 @@ void JunitReporter::run_finished(const RunTally& tally) {
     std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>";
     document += "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
                 std::to_string(tally.failed) + "\" tests=\"" + std::to_string(selected_) +
-                "\" skipped=\"" + std::to_string(tally.ignored) + "\">";
+                "\" skipped=\"" +
+                std::to_string(tally.ignored + tally.interrupted + tally.not_started) + "\">";
     for (const TestResult& result : results_) {
         document += "<testcase classname=\"integration\" name=\"" +
                     xml_attribute(result.test->name) + "\" time=\"" +
                     seconds_number(result.exec_time.value_or(std::chrono::nanoseconds(0))) + "\"";
         const bool failed = is_failure(result.outcome);
         const bool output_shown = (failed || style_.show_output) && !result.captured_output.empty();
-        if (!failed && !output_shown) {
+        if (!failed && !output_shown && result.outcome != TestOutcome::interrupted) {
             document += "/>";
             continue;
         }
@@ -63,6 +75,20 @@ void JunitReporter::run_finished(const RunTally& tally) {
             document += "<system-out>" + cdata_sections(result.captured_output) + "</system-out>";
         }
         document += "</testcase>";
+    }
+    if (tally.interrupted_by) {
+        // Those the interrupt kept from starting are cases too, so that the
+        // counts above and the cases agree.
+        const std::string not_started = skipped_element("not started: the run was interrupted by " +
+                                                        signal_name(*tally.interrupted_by));
+        for (const TestDescriptor* test : tests_) {
+            if (!started_.contains(test)) {
+                document += "<testcase classname=\"integration\" name=\"" +
+                            xml_attribute(test->name) + "\" time=\"" +
+                            seconds_number(std::chrono::nanoseconds(0)) + "\">" + not_started +
+                            "</testcase>";
+            }
+        }
     }
     document += "<system-out/><system-err/></testsuite></testsuites>\n";
     out_ << document;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <unordered_set>
 #include <vector>
 
 #include "reports/report_style.hpp"
@@ -15,6 +16,7 @@ class JunitReporter final : public Reporter {
     JunitReporter(std::ostream& out, ReportStyle style) : out_(out), style_(style) {}
 
     void run_started(const RunStart& start) override;
+    void test_started(const TestDescriptor& test) override;
     void test_finished(const TestResult& result) override;
     void run_finished(const RunTally& tally) override;
 
@@ -22,6 +24,8 @@ class JunitReporter final : public Reporter {
     std::ostream& out_;
     ReportStyle style_;
     std::size_t selected_ = 0;
+    std::vector<const TestDescriptor*> tests_;
+    std::unordered_set<const TestDescriptor*> started_;
     std::vector<TestResult> results_;
 };
 

@@ -22,6 +22,9 @@ void LogfileReporter::test_finished(const TestResult& result) {
                 log_ << ": " << result.message;
             }
             break;
+        case TestOutcome::interrupted:
+            log_ << "interrupted";
+            break;
     }
     log_ << ' ' << result.test->name << '\n';
 }

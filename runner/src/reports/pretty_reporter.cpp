@@ -21,6 +21,8 @@ std::string outcome_text(const TestResult& result, bool colour) {
                 return paint("ignored", Colour::yellow, colour);
             }
             return paint("ignored", Colour::yellow, colour) + ", " + result.message;
+        case TestOutcome::interrupted:
+            return paint("interrupted", Colour::yellow, colour);
     }
     return {};
 }

@@ -4,10 +4,17 @@
 
 #include <vctest/text.hpp>
 
+#include "execution/interrupts.hpp"
 #include "reports/console_colour.hpp"
 #include "reports/time_format.hpp"
 
 namespace vctest {
+
+std::string interrupt_line(const RunTally& tally) {
+    return "run interrupted by " + signal_name(tally.interrupted_by.value_or(0)) + ": " +
+           std::to_string(tally.interrupted) + (tally.interrupted == 1 ? " test" : " tests") +
+           " cut short, " + std::to_string(tally.not_started) + " never started";
+}
 
 void SummaryBlocks::record(const TestResult& result) {
     if (result.outcome == TestOutcome::ok) {
@@ -57,7 +64,10 @@ void SummaryBlocks::write(std::ostream& out, const RunTally& tally) const {
     if (!failures_.empty()) {
         write_block(out, "failures", failures_);
     }
-    const bool ok = tally.failed == 0;
+    if (tally.interrupted_by) {
+        out << '\n' << interrupt_line(tally) << '\n';
+    }
+    const bool ok = tally.failed == 0 && !tally.interrupted_by;
     out << "\ntest result: "
         << paint(ok ? "ok" : "FAILED", ok ? Colour::green : Colour::red, style_.colour) << ". "
         << tally.passed << " passed; " << tally.failed << " failed; " << tally.ignored

@@ -10,6 +10,10 @@
 
 namespace vctest {
 
+// After an interrupt, the line before the summary: "run interrupted by
+// SIGINT: 15 tests cut short, 1 never started".
+std::string interrupt_line(const RunTally& tally);
+
 // The end of the pretty and terse reports: the "successes:" block (with
 // --show-output), the "failures:" block and the "test result:" line.
 class SummaryBlocks {

@@ -18,6 +18,9 @@ void TerseReporter::test_finished(const TestResult& result) {
         case TestOutcome::ignored:
             out_ << paint("i", Colour::yellow, style_.colour);
             break;
+        case TestOutcome::interrupted:
+            out_ << paint("I", Colour::yellow, style_.colour);
+            break;
         case TestOutcome::failed:
         case TestOutcome::failed_with_message:
         case TestOutcome::time_limit_exceeded:
