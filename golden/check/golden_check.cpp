@@ -111,7 +111,9 @@ void check_json_lines(const std::string& output, Problems& problems) {
 }
 
 // Well-formed (xmllint --noout) with the structure CI consumers rely on: one
-// testsuite, a testcase per run test, failure elements matching the failures
+// testsuite, a testcase without a skipped element per run test (ignored
+// tests are counted as skipped without a case; tests an interrupt cut short
+// or kept from starting are cases with a skipped element), failure elements matching the failures
 // count, output with every failure from a stop report, and the suite's own
 // system-out and system-err.
 void check_junit(const std::string& document, const std::string& xmllint, Problems& problems) {
@@ -125,7 +127,8 @@ void check_junit(const std::string& document, const std::string& xmllint, Proble
         return;
     }
     const std::string counts =
-        "concat(count(/testsuites/testsuite), ' ', count(/testsuites/testsuite/testcase), ' ',"
+        "concat(count(/testsuites/testsuite), ' ',"
+        " count(/testsuites/testsuite/testcase[not(skipped)]), ' ',"
         " /testsuites/testsuite/@tests - /testsuites/testsuite/@skipped, ' ',"
         " count(//testcase/failure), ' ', /testsuites/testsuite/@failures, ' ',"
         " count(//testcase[failure[@type='assert' and not(@message)]][not(system-out)]), ' ',"

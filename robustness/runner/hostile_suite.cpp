@@ -9,6 +9,7 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <source_location>
 #include <string>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <vctest/check.hpp>
+#include <vctest/live_sandbox.hpp>
 #include <vctest/runner.hpp>
 
 namespace vc_robustness {
@@ -60,6 +62,17 @@ VCTEST_INTEGRATION_TEST(hangs) {
     }
 }
 
+// As a suite's sandbox does, it joins the runner's registry of live
+// sandboxes; the body never ends, so only the runner can remove it.
+VCTEST_INTEGRATION_TEST(hangs_in_a_sandbox) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vc-sandbox-XXXXXX").string();
+    vctest::check(::mkdtemp(pattern.data()) != nullptr, "cannot create the sandbox");
+    const vctest::LiveSandbox live(pattern);
+    for (;;) {
+        ::pause();
+    }
+}
+
 VCTEST_INTEGRATION_TEST(passes) {}
 
 VCTEST_INTEGRATION_TEST(quick_exits_zero) { std::quick_exit(0); }
@@ -84,13 +97,14 @@ VCTEST_INTEGRATION_TEST(writes_noncharacters) {
               << " invalid \xFF\xC3 end ]]> <?x\n";
 }
 
-const std::array<const TestDescriptor*, 11> registry{
+const std::array<const TestDescriptor*, 12> registry{
     &aborts_descriptor,
     &exits_zero_descriptor,
     &expects_other_failure_descriptor,
     &fails_with_invalid_utf8_descriptor,
     &forks_lingering_child_descriptor,
     &hangs_descriptor,
+    &hangs_in_a_sandbox_descriptor,
     &passes_descriptor,
     &quick_exits_zero_descriptor,
     &segfaults_descriptor,

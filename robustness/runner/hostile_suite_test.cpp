@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"VC_HOSTILE_OPEN_FILES", "24"}},
                     101,
                     {"test passes ... ok", "test writes_noncharacters ... ok",
-                     "test result: FAILED. 2 passed; 7 failed; 0 ignored; 0 measured; 2 filtered "
+                     "test result: FAILED. 2 passed; 7 failed; 0 ignored; 0 measured; 3 filtered "
                      "out"},
                     "",
                     Document::none,

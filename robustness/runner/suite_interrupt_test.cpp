@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <vc_process/command.hpp>
+#include <vc_process/pipe.hpp>
 #include <vc_testkit/file_io.hpp>
 #include <vc_testkit/temporary_directory.hpp>
 
@@ -28,6 +32,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
+
+std::string signal_name(int signal) { return "SIG" + std::string(::sigabbrev_np(signal)); }
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The number after `key` in the first match, e.g. `running 16 tests`.
+std::optional<std::size_t> number_after(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoul(text.substr(at + key.size()));
+}
 
 std::size_t sandboxes_in(const fs::path& directory) {
     std::size_t count = 0;
@@ -97,13 +121,27 @@ TEST_P(InterruptedSuite, EndsCleanlyWithAReport) {
     const ProgramOutcome run = finish_program(suite.child(), std::chrono::seconds(30));
 
     ASSERT_FALSE(run.timed_out) << "the run did not end\nstdout:\n" << run.out;
-    EXPECT_EQ(run.exit_code, 128 + row.signal) << "stdout:\n"
-                                               << run.out << "\nstderr:\n"
-                                               << run.err;
-    EXPECT_NE(run.out.find("block_reason_matches_reference_invariants"), std::string::npos)
-        << "the test cut short is named\n"
+    EXPECT_EQ(run.signal, row.signal) << "the parent sees death by the signal\nstdout:\n"
+                                      << run.out << "\nstderr:\n"
+                                      << run.err;
+    EXPECT_NE(run.out.find("test block_reason_matches_reference_invariants ... interrupted\n"),
+              std::string::npos)
+        << "the test cut short is named as such\n"
         << run.out;
-    EXPECT_NE(run.out.rfind("\ntest result: FAILED. "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("FAILED\n"), std::string::npos) << "no test is called failed\n"
+                                                           << run.out;
+    EXPECT_EQ(run.out.find("failures:"), std::string::npos) << run.out;
+    const std::string interrupt_line = "\nrun interrupted by " + signal_name(row.signal) + ": ";
+    const std::optional<std::size_t> cut_short = number_after(run.out, interrupt_line);
+    ASSERT_TRUE(cut_short) << run.out;
+    const std::optional<std::size_t> never_started = number_after(run.out, " cut short, ");
+    const std::optional<std::size_t> selected = number_after(run.out, "running ");
+    ASSERT_TRUE(never_started && selected) << run.out;
+    EXPECT_GE(*cut_short, row.running) << run.out;
+    EXPECT_EQ(occurrences(run.out, " ... interrupted\n"), *cut_short) << run.out;
+    EXPECT_EQ(*cut_short + *never_started, *selected) << run.out;
+    EXPECT_NE(run.out.rfind("\ntest result: FAILED. 0 passed; 0 failed; "), std::string::npos)
+        << run.out;
     EXPECT_TRUE(run.out.ends_with("s\n\n")) << "the summary ends the report\n" << run.out;
     EXPECT_EQ(suite.sandboxes(), 0u);
     EXPECT_EQ(survivors_after(suite.marker(), std::chrono::seconds(5)), std::vector<pid_t>{});
@@ -137,13 +175,36 @@ TEST_P(InterruptedReport, IsStillOneCompleteDocument) {
     ::kill(suite.child().pid(), SIGINT);
     const ProgramOutcome run = finish_program(suite.child(), std::chrono::seconds(30));
     ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.exit_code, 128 + SIGINT);
+    EXPECT_EQ(run.signal, SIGINT);
     if (GetParam().junit) {
-        EXPECT_EQ(xml_problems(run.out), "");
-    } else {
-        EXPECT_EQ(json_line_problems(run.out), "");
-        EXPECT_NE(run.out.find("{ \"type\": \"suite\", \"event\": \"failed\""), std::string::npos)
+        ASSERT_EQ(xml_problems(run.out), "");
+        // Every selected test is a case, those cut short and those never
+        // started skipped, none passed or failed.
+        const std::optional<std::size_t> tests = number_after(run.out, " tests=\"");
+        const std::optional<std::size_t> skipped = number_after(run.out, " skipped=\"");
+        ASSERT_TRUE(tests && skipped) << run.out;
+        EXPECT_EQ(occurrences(run.out, "<testcase "), *tests) << run.out;
+        EXPECT_EQ(occurrences(run.out, "<skipped message=\"interrupted by SIGINT\"/>") +
+                      occurrences(run.out,
+                                  "<skipped message=\"not started: the run was interrupted by "
+                                  "SIGINT\"/>"),
+                  *tests)
             << run.out;
+        EXPECT_EQ(*skipped, *tests) << run.out;
+        EXPECT_EQ(number_after(run.out, " failures=\""), 0u) << run.out;
+        EXPECT_EQ(occurrences(run.out, "<failure "), 0u) << run.out;
+    } else {
+        ASSERT_EQ(json_line_problems(run.out), "");
+        const std::size_t end = run.out.find("{ \"type\": \"suite\", \"event\": \"failed\"");
+        ASSERT_NE(end, std::string::npos) << run.out;
+        const std::string summary = run.out.substr(end);
+        const auto interrupted = number_after(summary, "\"interrupted\": ");
+        const auto not_started = number_after(summary, "\"not_started\": ");
+        const auto selected = number_after(run.out, "\"test_count\": ");
+        ASSERT_TRUE(interrupted && not_started && selected) << run.out;
+        EXPECT_EQ(occurrences(run.out, "\"event\": \"interrupted\""), *interrupted) << run.out;
+        EXPECT_EQ(*interrupted + *not_started, *selected) << run.out;
+        EXPECT_NE(summary.find("\"signal\": \"SIGINT\""), std::string::npos) << run.out;
     }
 }
 
@@ -172,9 +233,61 @@ TEST(InterruptedSuite, ASecondCtrlCEndsTheRunAtOnce) {
     ::kill(-hostile.pid(), SIGINT);
     const ProgramOutcome run = finish_program(hostile, std::chrono::seconds(1));
     EXPECT_FALSE(run.timed_out) << "a second Ctrl-C ends the run at once";
-    EXPECT_EQ(run.exit_code, 128 + SIGINT);
+    EXPECT_EQ(run.signal, SIGINT);
     EXPECT_EQ(survivors_after(marker, std::chrono::seconds(5)), std::vector<pid_t>{});
 }
+
+struct HungBodyCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int signal;
+};
+
+void PrintTo(const HungBodyCase& row, std::ostream* out) { *out << row.name; }
+
+class HungBody : public ::testing::TestWithParam<HungBodyCase> {};
+
+// A body that never ends cannot unwind: the runner reports it cut short and
+// removes the sandbox it registered.
+TEST_P(HungBody, IsReportedInterruptedAndItsSandboxRemoved) {
+    const HungBodyCase& row = GetParam();
+    const vc_testkit::TemporaryDirectory temporary("vc-tmpdir");
+    const std::string marker = unique_run_marker();
+    std::vector<std::string> arguments = row.arguments;
+    arguments.insert(arguments.end(), {"--exact", "hangs_in_a_sandbox"});
+    vc_process::ChildProcess hostile = start_program(
+        {.executable = VC_HOSTILE_SUITE_PATH,
+         .arguments = arguments,
+         .env = {{std::string(kRunMarkerVariable), marker}, {"TMPDIR", temporary.path().string()}},
+         .own_process_group = true});
+    const auto give_up = steady_clock::now() + std::chrono::seconds(30);
+    while (sandboxes_in(temporary.path()) == 0 && steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(sandboxes_in(temporary.path()), 1u);
+    ::kill(hostile.pid(), row.signal);
+    const ProgramOutcome run = finish_program(hostile, std::chrono::seconds(30));
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, row.signal) << run.out << run.err;
+    EXPECT_NE(run.out.find("test hangs_in_a_sandbox ... interrupted\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nrun interrupted by " + signal_name(row.signal) +
+                           ": 1 test cut short, 0 never started\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(sandboxes_in(temporary.path()), 0u);
+    EXPECT_EQ(survivors_after(marker, std::chrono::seconds(5)), std::vector<pid_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HungBody,
+    ::testing::Values(HungBodyCase{"ctrl_c_in_process", {}, SIGINT},
+                      HungBodyCase{"ctrl_c_per_test", {"--process-per-test"}, SIGINT},
+                      HungBodyCase{"term_in_process", {}, SIGTERM},
+                      HungBodyCase{"term_per_test", {"--process-per-test"}, SIGTERM},
+                      HungBodyCase{"hangup_in_process", {}, SIGHUP},
+                      HungBodyCase{"hangup_per_test", {"--process-per-test"}, SIGHUP}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(KilledSuite, TakesItsChildrenWithIt) {
     SuiteRun suite(per_test_15);
@@ -196,6 +309,26 @@ TEST(ClosedReader, EndsWithTheIoErrorAndNoSandboxLeft) {
     EXPECT_EQ(run.exit_code, 101) << "signal: " << run.signal.value_or(0);
     EXPECT_TRUE(run.err.starts_with("error: io error when listing tests: ")) << run.err;
     EXPECT_EQ(suite.sandboxes(), 0u);
+}
+
+// `version_changelog --list | true`: the reader is gone before the listing
+// is written, and SIGPIPE is at its default, as a shell leaves it.
+TEST(ClosedReader, EndsTheListingWithTheIoError) {
+    vc_process::Pipe listing = vc_process::Pipe::create();
+    listing.read_end.reset();
+    vc_process::ChildProcess suite = vc_process::ChildProcess::spawn(vc_process::Command{
+        .executable = VC_SUITE_PATH,
+        .arguments = {"--list"},
+        .environment = {"PATH=/usr/bin:/bin"},
+        .input = vc_process::ChildStream::closed(),
+        .output = vc_process::ChildStream::from(listing.write_end.get()),
+        .errors = vc_process::ChildStream::pipe(),
+    });
+    listing.write_end.reset();
+    const ProgramOutcome run = finish_program(suite, std::chrono::seconds(30));
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 101) << "signal: " << run.signal.value_or(0);
+    EXPECT_EQ(run.err, "error: io error when listing tests: Broken pipe\n");
 }
 
 // Times count from when a test holds the environment lock: against a tool

@@ -1,5 +1,7 @@
 #include "execution/child_test.hpp"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,11 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -17,7 +22,9 @@
 
 #include "cli/number_parsing.hpp"
 #include "execution/child_protocol.hpp"
+#include "execution/high_descriptors.hpp"
 #include "execution/interrupts.hpp"
+#include "execution/live_sandboxes.hpp"
 #include "execution/test_execution.hpp"
 
 namespace vctest {
@@ -47,6 +54,53 @@ int refuse(const std::string& message) {
     std::cerr << "error: " << message << '\n';
     return kExitFailure;
 }
+
+// Once the runner's SIGTERM came, the test has until shortly before the
+// runner's SIGKILL (ExecutionSettings::interrupt_grace, 3 s) to end on its
+// own; past that, a body that hangs is left behind: the sandboxes it holds
+// are removed and the process ends by the signal.
+constexpr int kGraceBeforeTheRunnersKillMs = 2000;
+
+class InterruptedTestDeadline {
+  public:
+    explicit InterruptedTestDeadline(int interrupt_descriptor) {
+        vc_process::Pipe ended = pipe_above_standard_streams();
+        ended_read_ = std::move(ended.read_end);
+        ended_write_ = std::move(ended.write_end);
+        watcher_ = std::thread([this, interrupt_descriptor] { watch(interrupt_descriptor); });
+    }
+    InterruptedTestDeadline(const InterruptedTestDeadline&) = delete;
+    InterruptedTestDeadline& operator=(const InterruptedTestDeadline&) = delete;
+    // The test ended.
+    ~InterruptedTestDeadline() {
+        ended_write_.reset();
+        watcher_.join();
+    }
+
+  private:
+    void watch(int interrupt_descriptor) {
+        std::array<pollfd, 2> watched{{
+            {ended_read_.get(), POLLIN, 0},
+            {interrupt_descriptor, POLLIN, 0},
+        }};
+        while (::poll(watched.data(), watched.size(), -1) < 0 && errno == EINTR) {}
+        if (watched[0].revents != 0 || watched[1].revents == 0) {
+            return;
+        }
+        int ready = 0;
+        do {
+            ready = ::poll(watched.data(), 1, kGraceBeforeTheRunnersKillMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            remove_live_sandboxes();
+            end_by_signal(interrupt_signal().value_or(SIGTERM));
+        }
+    }
+
+    vc_process::FileDescriptor ended_read_;
+    vc_process::FileDescriptor ended_write_;
+    std::thread watcher_;
+};
 
 }  // namespace
 
@@ -82,12 +136,19 @@ std::optional<int> run_requested_child_test(Registry registry) {
     // SIGTERM from the runner (it was interrupted) ends the tool runs the
     // test waits for, so the test goes through its teardown.
     const InterruptHandlers interrupts;
+    std::optional<InterruptedTestDeadline> deadline;
+    try {
+        deadline.emplace(interrupts.wake_descriptor());
+    } catch (const std::system_error& error) {
+        return refuse(std::string("cannot watch for interrupts: ") + error.what());
+    }
 
     // Unbuffered, so what the test writes to standard output and standard
     // error reaches the shared pipe in the order it was written.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const TestResult result =
         execute_test(*test, false, static_cast<unsigned>(*thread_number.value));
+    deadline.reset();
     try {
         vc_process::FileDescriptor result_pipe(kChildResultFd);
         result_pipe.write_all(encode_child_report(ChildReport{
