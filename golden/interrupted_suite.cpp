@@ -31,7 +31,8 @@ VCTEST_INTEGRATION_TEST(b_interrupts_the_run) {
         // Until the runner's SIGTERM ends the wait.
         ::sleep(10);
     } else {
-        ::kill(::getpid(), SIGINT);
+        // To this thread: the handler has run when raise returns.
+        std::raise(SIGINT);
     }
     vctest::fail("went on after the interrupt");
 }

@@ -1,5 +1,6 @@
 #include "reports/junit_reporter.hpp"
 
+#include <csignal>
 #include <sstream>
 #include <string>
 
@@ -57,6 +58,49 @@ TEST(JunitReporter, ShowOutputKeepsPassedOutput) {
                              "<testcase classname=\"integration\" name=\"beta\" time=\"1.5\"/>"),
               std::string::npos)
         << out.str();
+}
+
+TEST(JunitReporter, FailureMessageIsTheWholeLocatedCheckMessage) {
+    std::ostringstream out;
+    JunitReporter reporter(out, ReportStyle{});
+    reporter.run_started(RunStart{1, std::nullopt});
+    TestResult failed = result(alpha, TestOutcome::failed);
+    failed.stop_message = "tests/a.cpp:7:5: values differ\n  left: \"<a>\"\n right: \"b\"";
+    reporter.test_finished(failed);
+    reporter.run_finished(tally(0, 1, 0));
+    EXPECT_NE(out.str().find("<failure type=\"assert\" message=\"tests/a.cpp:7:5: values "
+                             "differ&#xA;  left: &quot;&lt;a&gt;&quot;&#xA; right: "
+                             "&quot;b&quot;\"/>"),
+              std::string::npos)
+        << out.str();
+}
+
+// Every selected test is a case: those cut short and those never started
+// are skipped, so the counts equal the cases and none reads as passed.
+TEST(JunitReporter, AnInterruptedRunNamesEveryTestItCutShortOrKeptFromStarting) {
+    std::ostringstream out;
+    JunitReporter reporter(out, ReportStyle{});
+    reporter.run_started(RunStart{3, std::nullopt, {&alpha, &beta, &gamma}});
+    reporter.test_started(alpha);
+    reporter.test_finished(result(alpha, TestOutcome::ok));
+    reporter.test_started(beta);
+    reporter.test_finished(
+        result(beta, TestOutcome::interrupted, "not shown", "interrupted by SIGINT"));
+    RunTally interrupted = tally(1, 0, 0);
+    interrupted.interrupted_by = SIGINT;
+    interrupted.interrupted = 1;
+    interrupted.not_started = 1;
+    reporter.run_finished(interrupted);
+    EXPECT_EQ(out.str(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>"
+              "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"0\" "
+              "tests=\"3\" skipped=\"2\">"
+              "<testcase classname=\"integration\" name=\"alpha\" time=\"1.5\"/>"
+              "<testcase classname=\"integration\" name=\"beta\" time=\"1.5\">"
+              "<skipped message=\"interrupted by SIGINT\"/></testcase>"
+              "<testcase classname=\"integration\" name=\"gamma\" time=\"0\">"
+              "<skipped message=\"not started: the run was interrupted by SIGINT\"/></testcase>"
+              "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
 }  // namespace
