@@ -71,9 +71,11 @@ class InterruptedTestDeadline {
     }
     InterruptedTestDeadline(const InterruptedTestDeadline&) = delete;
     InterruptedTestDeadline& operator=(const InterruptedTestDeadline&) = delete;
-    // The test ended.
+    // The test ended. A byte, not the pipe's end: a process the test forked
+    // may hold the write end open.
     ~InterruptedTestDeadline() {
-        ended_write_.reset();
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(ended_write_.get(), &byte, 1);
         watcher_.join();
     }
 
