@@ -117,7 +117,7 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
     HookInput input;
     try {
         input = components.hook_input_parser->parse(
-            read_at_most(input_fd, kMaxHookInputBytes, "hook input"));
+            read_json_value(input_fd, kMaxHookInputBytes, kHookInputPatience, "hook input"));
     } catch (const std::exception& error) {
         diagnostics.note(std::string(error.what()) + "; skipped");
         return HookOutcome::skipped;
@@ -127,6 +127,11 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
     }
     if (!input.session_id) {
         diagnostics.note("hook input has no session_id; skipped");
+        return HookOutcome::skipped;
+    }
+    // An empty id names no session, so not the perch of a record that says "" either.
+    if (input.session_id->empty()) {
+        diagnostics.note("hook input has an empty session_id; skipped");
         return HookOutcome::skipped;
     }
 
