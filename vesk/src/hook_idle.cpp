@@ -129,11 +129,6 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
         diagnostics.note("hook input has no session_id; skipped");
         return HookOutcome::skipped;
     }
-    // An empty id names no session, so not the perch of a record that says "" either.
-    if (input.session_id->empty()) {
-        diagnostics.note("hook input has an empty session_id; skipped");
-        return HookOutcome::skipped;
-    }
 
     const Places places = resolve_places(*components.environment);
     const auto perch =
