@@ -5,17 +5,22 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <vc_process/pipe.hpp>
 #include <vc_testkit/scoped_umask.hpp>
 
 #include "support/files.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_run.hpp"
+#include "vesk/diagnostics.hpp"
 #include "vesk/file_descriptor.hpp"
+#include "vesk/sentinel.hpp"
 
 namespace vesk {
 namespace {
@@ -278,6 +283,97 @@ INSTANTIATE_TEST_SUITE_P(
                             "hook input is empty; skipped"}),
     [](const auto& test) { return test.param.name; });
 
+// A host that keeps its end of the input pipe open: the hook takes the document once it
+// ends, and waits for no more than its patience for one that never does.
+struct OpenInputCase {
+    std::string name;
+    std::string written;
+    std::string note;  // empty: the turn queues the notice
+};
+
+void PrintTo(const OpenInputCase& c, std::ostream* out) { *out << c.name; }
+
+class HookInputLeftOpen : public VeskExecutableTest,
+                          public ::testing::WithParamInterface<OpenInputCase> {};
+
+TEST_P(HookInputLeftOpen, EndsTheReadWithTheDocumentOrItsPatience) {
+    lay_out_mismatch();
+    const vc_process::Pipe input = vc_process::Pipe::create();
+    const std::string& written = GetParam().written;
+    ASSERT_EQ(::write(input.write_end.get(), written.data(), written.size()),
+              static_cast<ssize_t>(written.size()));
+    const auto result = testing::run_tool_reading(
+        {"hook-idle"}, hook_environment(), vc_process::ChildStream::from(input.read_end.get()));
+    ASSERT_FALSE(result.timed_out) << "the hook waited for the end of its input";
+    EXPECT_EQ(result.status.exit_code(), 0);
+    EXPECT_EQ(result.stdout_bytes, "");
+    if (GetParam().note.empty()) {
+        EXPECT_EQ(result.stderr_bytes, "");
+        EXPECT_EQ(version_change_bodies().size(), 1U);
+    } else {
+        EXPECT_EQ(result.stderr_bytes, "vesk hook-idle: " + GetParam().note + "\n");
+        EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+        EXPECT_FALSE(std::filesystem::exists(spool()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HookInputLeftOpen,
+    ::testing::Values(
+        OpenInputCase{"WholeDocument", std::string(kSessionInput), ""},
+        OpenInputCase{"WholeDocumentWithBracesInStrings",
+                      R"({"session_id":"test-session","cwd":"/a}\"{]/b","x":[{"y":"}"}]})", ""},
+        OpenInputCase{"Nothing", "", "hook input did not end within 2000 ms; skipped"},
+        OpenInputCase{"UnfinishedDocument", R"({"session_id":"test-session","x":["}"})",
+                      "hook input did not end within 2000 ms; skipped"}),
+    [](const auto& test) { return test.param.name; });
+
+// Lowers this process's file-size limit while it lives; a child started meanwhile keeps
+// the lowered one.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) {
+            throw std::system_error(errno, std::generic_category(), "getrlimit");
+        }
+        const rlimit lowered{.rlim_cur = bytes, .rlim_max = saved_.rlim_max};
+        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) {
+            throw std::system_error(errno, std::generic_category(), "setrlimit");
+        }
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    ~ScopedFileSizeLimit() { static_cast<void>(::setrlimit(RLIMIT_FSIZE, &saved_)); }
+
+  private:
+    rlimit saved_{};
+};
+
+// A write past the file-size limit raises SIGXFSZ, which kills by default: the hook takes
+// the failed write for what it is, and the next turn, without the limit, announces.
+TEST_F(VeskExecutableTest, AWritePastTheFileSizeLimitIsANoteNotADeath) {
+    lay_out_mismatch();
+    const vc_process::Communication limited = [this] {
+        const ScopedFileSizeLimit limit(4096);  // a new spool takes several 4 KiB pages
+        return testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));
+    }();
+    EXPECT_FALSE(limited.status.signal()) << "killed by signal " << *limited.status.signal();
+    EXPECT_EQ(limited.status.exit_code(), 0);
+    EXPECT_EQ(limited.stdout_bytes, "");
+    EXPECT_NE(limited.stderr_bytes.find("File too large"), std::string::npos)
+        << limited.stderr_bytes;
+    EXPECT_TRUE(all_lines_prefixed(limited.stderr_bytes, "vesk hook-idle: "));
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+
+    const auto next =
+        testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));
+    EXPECT_EQ(next.status.exit_code(), 0) << next.stderr_bytes;
+    EXPECT_EQ(version_change_bodies().size(), 1U);
+}
+
 // The files a real user's turns create must stay usable by that user on every later
 // turn (root would not notice a missing write bit) and never writable by others.
 TEST_F(VeskExecutableTest, CreatesItsFilesWithTheModesItsOwnerNeeds) {
@@ -327,15 +423,23 @@ TEST_F(VeskExecutableTest, HookWithAMissingProductHomeDoesNothing) {
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "absent"));
 }
 
-TEST_F(VeskExecutableTest, RemindRefusesANonSemverVersionBeforeWritingAnything) {
-    const auto result =
-        testing::run_tool({"version-remind", "not-a-version"}, remind_environment());
-    EXPECT_EQ(result.status.exit_code(), 1);
-    EXPECT_EQ(result.stdout_bytes, "");
-    EXPECT_EQ(result.stderr_bytes,
-              "vesk version-remind: 'not-a-version' is not a valid semver version "
-              "(expected MAJOR.MINOR.PATCH, see semver.org)\n");
-    EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
+// A version the hook could not read back once recorded is refused like one that is none.
+TEST_F(VeskExecutableTest, RemindRefusesWhatTheHookCouldNotReadBackBeforeWritingAnything) {
+    const std::string too_long = "1.10.9-" + std::string(70000, 'a');
+    for (const auto& [version, error] :
+         {std::pair{std::string("not-a-version"),
+                    std::string("'not-a-version' is not a valid semver version "
+                                "(expected MAJOR.MINOR.PATCH, see semver.org)")},
+          std::pair{too_long, quote_for_note(too_long) +
+                                  " is 70007 bytes long; the hook reads back a recorded "
+                                  "version of at most " +
+                                  std::to_string(kMaxRecordedVersionBytes) + " bytes"}}) {
+        const auto result = testing::run_tool({"version-remind", version}, remind_environment());
+        EXPECT_EQ(result.status.exit_code(), 1);
+        EXPECT_EQ(result.stdout_bytes, "");
+        EXPECT_EQ(result.stderr_bytes, "vesk version-remind: " + error + "\n");
+        EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
+    }
 }
 
 TEST_F(VeskExecutableTest, RemindWithoutVersionFailsWithUsage) {

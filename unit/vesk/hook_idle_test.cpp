@@ -251,40 +251,49 @@ INSTANTIATE_TEST_SUITE_P(Table, MalformedSentinel,
                              return vc_testkit::case_name(row.index, row.param);
                          });
 
-// A version object padded with blanks far past the sentinel's bound is read as one.
+// A version object padded with blanks is read as one up to the sentinel's bound. Past it,
+// the file is unusable: a first install rewrites it compactly, so however it was padded
+// no later turn reads more than the few bytes of the version.
 struct PaddedCase {
     std::string version;
+    std::size_t padding;
     HookOutcome outcome;
 };
 
-void PrintTo(const PaddedCase& c, std::ostream* out) { *out << c.version; }
+void PrintTo(const PaddedCase& c, std::ostream* out) { *out << c.version << " + " << c.padding; }
 
 class PaddedSentinel : public HookIdleTest, public ::testing::WithParamInterface<PaddedCase> {};
 
-TEST_P(PaddedSentinel, IsReadAsTheVersionItNames) {
+TEST_P(PaddedSentinel, IsReadAsTheVersionItNamesWithinTheBound) {
+    const auto& [version, padding, outcome] = GetParam();
     make_perch();
     write_changelog();
-    const std::string padded =
-        R"({"version":")" + GetParam().version + "\"" + std::string(70000, ' ') + "}";
+    const std::string padded = R"({"version":")" + version + "\"" + std::string(padding, ' ') + "}";
     write_sentinel(padded);
-    EXPECT_EQ(run(kSessionInput), GetParam().outcome) << notes();
-    if (GetParam().outcome == HookOutcome::unchanged) {
+    EXPECT_EQ(run(kSessionInput), outcome) << notes();
+    if (outcome == HookOutcome::unchanged) {
         EXPECT_EQ(sentinel_text(), padded);
-        EXPECT_FALSE(std::filesystem::exists(spool()));
     } else {
         EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+    }
+    if (outcome == HookOutcome::emitted) {
         const auto rows = testing::read_spool_rows(spool());
         ASSERT_EQ(rows.size(), 1U);
-        EXPECT_NE(rows[0].body.find("<old>" + GetParam().version + "</old>"), std::string::npos);
+        EXPECT_NE(rows[0].body.find("<old>" + version + "</old>"), std::string::npos);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(spool()));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PaddedSentinel,
-                         ::testing::Values(PaddedCase{"1.10.10", HookOutcome::unchanged},
-                                           PaddedCase{"1.10.8", HookOutcome::emitted}),
-                         [](const auto& row) {
-                             return vc_testkit::case_name(row.index, row.param.version);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PaddedSentinel,
+    ::testing::Values(PaddedCase{"1.10.10", kMaxSentinelBytes - 30, HookOutcome::unchanged},
+                      PaddedCase{"1.10.8", kMaxSentinelBytes - 30, HookOutcome::emitted},
+                      PaddedCase{"1.10.10", kMaxSentinelBytes, HookOutcome::first_install}),
+    [](const auto& row) {
+        return vc_testkit::case_name(row.index,
+                                     row.param.version + "_" + std::to_string(row.param.padding));
+    });
 
 struct GuardCase {
     std::string name;
@@ -298,6 +307,7 @@ class Guard : public HookIdleTest, public ::testing::WithParamInterface<GuardCas
 
 TEST_P(Guard, SkipsWithoutTouchingAnyFile) {
     make_perch();
+    make_perch("test-nobody", "");  // a record without a session is no session's perch
     write_changelog();
     write_sentinel(R"({"version":"1.10.9"})");
     Variables environment = standard_environment();
@@ -308,6 +318,7 @@ TEST_P(Guard, SkipsWithoutTouchingAnyFile) {
     EXPECT_EQ(run(GetParam().document), HookOutcome::skipped);
     EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
     EXPECT_FALSE(std::filesystem::exists(spool()));
+    EXPECT_FALSE(std::filesystem::exists(spool("test-nobody")));
     EXPECT_FALSE(std::filesystem::exists(root_.path() / ".vesk.lock"));
 }
 
@@ -318,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{
             "EchoCommuneAnyValue", std::string(kSessionInput), {{"VESK_ECHO_COMMUNE", "yes"}}},
         GuardCase{"StopHookActive", R"({"session_id":"test-session","stop_hook_active":true})", {}},
-        GuardCase{"NoSessionId", "{}", {}},
+        GuardCase{"NoSessionId", "{}", {}}, GuardCase{"EmptySessionId", R"({"session_id":""})", {}},
         GuardCase{"SessionWithoutPerch", R"({"session_id":"another-session"})", {}},
         GuardCase{"NotJson", "garbage", {}}, GuardCase{"Empty", "", {}},
         GuardCase{"WrongType", R"({"session_id":["test-session"]})", {}},
@@ -450,12 +461,16 @@ TEST_P(UnusableOverride, SkipsTheTurnWithANote) {
     EXPECT_EQ(run(kSessionInput), HookOutcome::skipped);
     EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
     EXPECT_FALSE(std::filesystem::exists(spool()));
-    EXPECT_NE(notes().find("KVR_OVERRIDE_PKG_VERSION '" + GetParam() + "'"), std::string::npos)
+    EXPECT_NE(notes().find("KVR_OVERRIDE_PKG_VERSION " + quote_for_note(GetParam())),
+              std::string::npos)
         << notes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnusableOverride,
-                         ::testing::Values("1.10", "garbage", "v1.10.10", "", " 1.10.10"));
+                         ::testing::Values("1.10", "garbage", "v1.10.10", "", " 1.10.10",
+                                           // valid, but too long to be read back once recorded
+                                           "1.10.10-" +
+                                               std::string(kMaxRecordedVersionBytes, 'a')));
 
 TEST_F(HookIdleTest, WithoutAnOverrideTheBuiltInVersionIsCurrent) {
     make_perch();

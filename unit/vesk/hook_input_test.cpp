@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidInputCase{
                           R"( {"transcript_path":"/t","hook_event_name":"Stop","session_id":"x"} )",
                           "x", false},
-                      ValidInputCase{"{\"session_id\":\"\"}\n", "", false}),
+                      ValidInputCase{"{\"session_id\":\"\"}\n", std::nullopt, false}),
     [](const auto& row) { return vc_testkit::case_name(row.index, row.param.document); });
 
 class InvalidHookInputDocument : public ::testing::TestWithParam<std::string> {};

@@ -213,12 +213,16 @@ class IoFailureTest : public ::testing::Test {
     }
     ~IoFailureTest() override { arm({}); }
 
-    // "ROOT" in a failure's path stands for the sandbox's own directory.
+    // "ROOT" in `text` stands for the sandbox's own directory.
+    [[nodiscard]] std::string with_root(std::string text) const {
+        if (const auto at = text.find("ROOT"); at != std::string::npos) {
+            text.replace(at, 4, root_.path().string());
+        }
+        return text;
+    }
     HookOutcome run_turn(std::vector<Failure> failures = {}) {
         for (auto& failure : failures) {
-            if (const auto at = failure.path_part.find("ROOT"); at != std::string::npos) {
-                failure.path_part.replace(at, 4, root_.path().string());
-            }
+            failure.path_part = with_root(failure.path_part);
         }
         notes_.str("");
         const FileDescriptor input =
@@ -298,7 +302,7 @@ class FailureBeforeTheNotice : public IoFailureTest,
 
 TEST_P(FailureBeforeTheNotice, QueuesNothingAndTheNextTurnAnnounces) {
     EXPECT_EQ(run_turn({GetParam().failure}), HookOutcome::failed);
-    EXPECT_NE(notes().find(GetParam().note), std::string::npos) << notes();
+    EXPECT_NE(notes().find(with_root(GetParam().note)), std::string::npos) << notes();
     EXPECT_EQ(queued(), 0U);
     EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -308,9 +312,28 @@ TEST_P(FailureBeforeTheNotice, QueuesNothingAndTheNextTurnAnnounces) {
     EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
 }
 
+// A sentinel that cannot be opened, examined or read says nothing of the version it
+// holds: it is not an unusable one, which would be replaced as a first install and the
+// notice lost. The same goes for the sentinel a root-owned 0600 file shows a user.
 INSTANTIATE_TEST_SUITE_P(
     Table, FailureBeforeTheNotice,
     ::testing::Values(
+        FailedCase{{"open", "last-seen-version.json$", EACCES},
+                   "version check failed: cannot open ROOT/last-seen-version.json: Permission "
+                   "denied\n"},
+        FailedCase{{"open", "last-seen-version.json$", EIO},
+                   "version check failed: cannot open ROOT/last-seen-version.json: Input/output "
+                   "error\n"},
+        FailedCase{{"fstat", "last-seen-version.json$"},
+                   "version check failed: cannot examine ROOT/last-seen-version.json: "
+                   "Input/output error\n"},
+        FailedCase{{"read", "last-seen-version.json$"},
+                   "version check failed: cannot read ROOT/last-seen-version.json: Input/output "
+                   "error\n"},
+        // after a first read that brought the whole file
+        FailedCase{{"read", "last-seen-version.json$", EIO, 1, 1},
+                   "version check failed: cannot read ROOT/last-seen-version.json: Input/output "
+                   "error\n"},
         FailedCase{{"open", ".vesk.lock", EACCES}, "version check failed: cannot open "},
         FailedCase{{"flock", ".vesk.lock", ENOLCK}, "version check failed: cannot lock "},
         FailedCase{{"fsync", "last-seen-version.json"}, "version check failed: cannot flush "},
@@ -435,23 +458,6 @@ TEST_F(IoFailureTest, AMarkerWhoseTimeStampCannotBeRenewedIsNoted) {
     EXPECT_EQ(notes(), "vesk hook-idle: echo-commune step failed: cannot renew the time stamp of " +
                            (veskery() / "test-live-psyche" / ".more-done").string() +
                            ": Input/output error\n");
-}
-
-// A sentinel that cannot be opened, examined or read is unusable, like one that holds no
-// version: the turn records the current version as a first install and says why.
-TEST_F(IoFailureTest, ASentinelThatCannotBeReadIsUnusable) {
-    for (const auto& [call, cause] :
-         {std::pair{"open", "cannot open "}, std::pair{"fstat", "cannot examine "},
-          std::pair{"read", "cannot read "}}) {
-        SCOPED_TRACE(call);
-        testing::write_file(sentinel(), R"({"version":"1.10.9"})");
-        EXPECT_EQ(run_turn({{call, "last-seen-version.json$"}}), HookOutcome::first_install);
-        EXPECT_EQ(notes(), "vesk hook-idle: sentinel " + sentinel().string() + " is unusable (" +
-                               cause + sentinel().string() +
-                               ": Input/output error); recording 1.10.10 as a first install\n");
-        EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
-        EXPECT_EQ(queued(), 0U);
-    }
 }
 
 TEST_F(IoFailureTest, APerchRecordThatCannotBeOpenedOrExaminedIsSkippedWithItsCause) {

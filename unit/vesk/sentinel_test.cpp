@@ -87,14 +87,20 @@ TEST_F(FileSentinelStoreTest, ReportsADirectoryAsUnusable) {
     EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(store_.read(sentinel())));
 }
 
-const std::string kPadding(70000, ' ');
+// Padding counts as any byte does: a file is read up to the bound and no further.
+struct BoundCase {
+    std::string name;
+    std::string contents;
+    std::optional<std::string> recorded;  // absent: the file is unusable
+};
 
-// Files far larger than the bound, which only their padding makes so.
-class PaddedSentinelFile : public FileSentinelStoreTest,
-                           public ::testing::WithParamInterface<SentinelCase> {};
+void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_P(PaddedSentinelFile, CountsOnlyWhatIsNotPadding) {
-    const auto& [contents, recorded] = GetParam();
+class SentinelFileBound : public FileSentinelStoreTest,
+                          public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(SentinelFileBound, IsReadUpToTheBoundAndUnusableBeyond) {
+    const auto& [name, contents, recorded] = GetParam();
     testing::write_file(sentinel(), contents);
     const SentinelReading reading = store_.read(sentinel());
     if (recorded) {
@@ -103,26 +109,49 @@ TEST_P(PaddedSentinelFile, CountsOnlyWhatIsNotPadding) {
         EXPECT_EQ(version->version.text(), *recorded);
         EXPECT_FALSE(version->generation.empty());
     } else {
-        EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(reading));
+        const auto* unusable = std::get_if<SentinelUnusable>(&reading);
+        ASSERT_NE(unusable, nullptr);
+        EXPECT_EQ(unusable->reason,
+                  "it is larger than " + std::to_string(kMaxSentinelBytes) + " bytes");
     }
 }
 
+// `object` with blanks of one kind before its closing brace, to `size` bytes in all.
+std::string padded_to(std::size_t size, char blank,
+                      std::string_view object = R"({"version":"1.10.9"})") {
+    std::string padded(object.substr(0, object.size() - 1));
+    padded.append(size - object.size(), blank);
+    return padded + "}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Table, PaddedSentinelFile,
+    Table, SentinelFileBound,
     ::testing::Values(
-        SentinelCase{R"({"version":"1.10.10")" + kPadding + "}", "1.10.10"},
-        SentinelCase{kPadding + R"({"version":"1.10.9"})" + kPadding, "1.10.9"},
-        SentinelCase{"{\n\t\"version\"\r\n:" + kPadding + "\"1.10.9\"\n}\n", "1.10.9"},
-        // each blank JSON allows is padding, however long its run
-        SentinelCase{R"({"version":"1.10.9")" + std::string(70000, '\t') + "}", "1.10.9"},
-        SentinelCase{R"({"version":"1.10.9")" + std::string(70000, '\n') + "}", "1.10.9"},
-        SentinelCase{R"({"version":"1.10.9")" + std::string(70000, '\r') + "}", "1.10.9"},
-        // blanks inside a string are its text, not padding
-        SentinelCase{R"({"version":"1.10.9","note":")" + kPadding + "\"}", std::nullopt},
-        // squeezing keeps tokens apart: two numbers stay two, not 12
-        SentinelCase{R"({"version":"1.10.9","n":1)" + kPadding + "2}", std::nullopt},
-        SentinelCase{R"({"version":"1.10.9","q":"a\")" + kPadding + "\"}", std::nullopt},
-        SentinelCase{kPadding, std::nullopt}));
+        BoundCase{"SpacesUpToTheBound", padded_to(kMaxSentinelBytes, ' '), "1.10.9"},
+        BoundCase{"TabsUpToTheBound", padded_to(kMaxSentinelBytes, '\t'), "1.10.9"},
+        BoundCase{
+            "LineEndsUpToTheBound",
+            padded_to(kMaxSentinelBytes, '\n', "\xEF\xBB\xBF{\r\n\"version\":\"1.10.9\"\r\n}"),
+            "1.10.9"},
+        BoundCase{"OneBlankPastTheBound", padded_to(kMaxSentinelBytes + 1, ' '), std::nullopt},
+        BoundCase{"FarPastTheBound", padded_to(8 * kMaxSentinelBytes, '\r'), std::nullopt}),
+    [](const auto& row) { return row.param.name; });
+
+// The longest version a writer may record is read back as itself; one byte more is not.
+TEST_F(FileSentinelStoreTest, HoldsAVersionUpToItsLongestRecordedSize) {
+    const std::string release = "1.0.0-";
+    const auto longest =
+        SemVer::parse(release + std::string(kMaxRecordedVersionBytes - release.size(), 'a'));
+    ASSERT_TRUE(longest);
+    store_.write(sentinel(), *longest);
+    const SentinelReading reading = store_.read(sentinel());
+    const auto* recorded = std::get_if<SentinelRecorded>(&reading);
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(recorded->version.text(), longest->text());
+
+    store_.write(sentinel(), *SemVer::parse(longest->text() + "a"));
+    EXPECT_TRUE(std::holds_alternative<SentinelUnusable>(store_.read(sentinel())));
+}
 
 TEST_F(FileSentinelStoreTest, ReplacesLongerContentsCompletelyAndLeavesNoTemporaryFile) {
     testing::write_file(sentinel(), std::string(1000, 'x'));

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cerrno>
+#include <stdexcept>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +13,10 @@
 
 namespace vesk {
 
-std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
-    std::string contents;
+namespace {
+
+// Appends what one read(2) of `fd` yields to `contents`; false at the end of the input.
+bool append_next_read(int fd, std::string& contents, std::size_t limit, std::string_view what) {
     std::array<char, 64 * 1024>
         buffer;  // filled by read(2); zeroing it would cost more than the read
     for (;;) {
@@ -24,7 +28,7 @@ std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
             throw_errno("cannot read " + std::string(what));
         }
         if (got == 0) {
-            return contents;
+            return false;
         }
         const auto size = static_cast<std::size_t>(got);
         if (contents.size() + size > limit) {
@@ -32,6 +36,78 @@ std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
                                 " bytes");
         }
         contents.append(buffer.data(), size);
+        return true;
+    }
+}
+
+// Follows JSON text, fed in pieces, until its first top-level object or array closes.
+class JsonValueEnd {
+  public:
+    // True once the bytes fed so far hold that end.
+    bool feed(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (in_string_) {
+                if (escaped_) {
+                    escaped_ = false;
+                } else if (c == '\\') {
+                    escaped_ = true;
+                } else if (c == '"') {
+                    in_string_ = false;
+                }
+            } else if (c == '"') {
+                in_string_ = true;
+            } else if (c == '{' || c == '[') {
+                ++depth_;
+            } else if ((c == '}' || c == ']') && depth_ > 0 && --depth_ == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::size_t depth_ = 0;
+    bool in_string_ = false;
+    bool escaped_ = false;
+};
+
+}  // namespace
+
+std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
+    std::string contents;
+    while (append_next_read(fd, contents, limit, what)) {}
+    return contents;
+}
+
+std::string read_json_value(int fd, std::size_t limit, std::chrono::milliseconds patience,
+                            std::string_view what) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + patience;
+    std::string contents;
+    JsonValueEnd value_end;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            throw std::runtime_error(std::string(what) + " did not end within " +
+                                     std::to_string(patience.count()) + " ms");
+        }
+        pollfd wanted{.fd = fd, .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&wanted, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) {
+            throw_errno("cannot wait for " + std::string(what));
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        if ((wanted.revents & POLLNVAL) != 0) {
+            errno = EBADF;
+            throw_errno("cannot read " + std::string(what));
+        }
+        const std::size_t before = contents.size();
+        if (!append_next_read(fd, contents, limit, what) ||
+            value_end.feed(std::string_view(contents).substr(before))) {
+            return contents;
+        }
     }
 }
 
@@ -52,7 +128,7 @@ std::optional<RegularFileContents> read_regular_file_if_present(const std::files
         throw_errno("cannot examine " + path.string());
     }
     if (!S_ISREG(contents.status.st_mode)) {
-        throw std::runtime_error(path.string() + " is not a regular file");
+        throw NotARegularFile(path.string() + " is not a regular file");
     }
     contents.bytes = read_at_most(file.get(), limit, path.string());
     return contents;

@@ -52,9 +52,10 @@ int run_hook_command(int argc, const char* const* argv, int command_index,
 
 int run_cli(int argc, const char* const* argv, const Components& components) {
     fill_closed_standard_streams();
-    // A reader that went away must not turn a hook run into a death by SIGPIPE; the write
-    // fails instead and is ignored.
+    // A write must not kill the tool: to a reader that went away (SIGPIPE) or past the
+    // file-size limit (SIGXFSZ), it fails instead, and the failure is noted or ignored.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     // The command is the first argument that is not an option.
     int command_index = 1;
     while (command_index < argc && std::string_view(argv[command_index]).starts_with('-')) {

@@ -1,6 +1,9 @@
 #include "vesk/current_version.hpp"
 
 #include <stdexcept>
+#include <string>
+
+#include "vesk/sentinel.hpp"
 
 #ifndef VESK_BUILTIN_VERSION
 #error "the build must define VESK_BUILTIN_VERSION"
@@ -25,7 +28,14 @@ std::optional<SemVer> current_version(const Environment& environment, Diagnostic
         return builtin_version();
     }
     if (auto version = SemVer::parse(*override_text)) {
-        return version;
+        if (version->text().size() <= kMaxRecordedVersionBytes) {
+            return version;
+        }
+        diagnostics.note("KVR_OVERRIDE_PKG_VERSION " + quote_for_note(*override_text) + " is " +
+                         std::to_string(version->text().size()) +
+                         " bytes long; the hook reads back a recorded version of at most " +
+                         std::to_string(kMaxRecordedVersionBytes) + " bytes; skipped");
+        return std::nullopt;
     }
     diagnostics.note("KVR_OVERRIDE_PKG_VERSION " + quote_for_note(*override_text) +
                      " is not a valid semver version; skipped");

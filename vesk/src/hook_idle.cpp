@@ -117,7 +117,7 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
     HookInput input;
     try {
         input = components.hook_input_parser->parse(
-            read_at_most(input_fd, kMaxHookInputBytes, "hook input"));
+            read_json_value(input_fd, kMaxHookInputBytes, kHookInputPatience, "hook input"));
     } catch (const std::exception& error) {
         diagnostics.note(std::string(error.what()) + "; skipped");
         return HookOutcome::skipped;

@@ -21,7 +21,10 @@ HookInput JsonHookInputParser::parse(std::string_view document) const {
         if (!session->is_string()) {
             throw InvalidHookInput("session_id in hook input is not a string");
         }
-        input.session_id = session->get<std::string>();
+        // An empty id names no session, so not the perch of a record that says "" either.
+        if (!session->get_ref<const std::string&>().empty()) {
+            input.session_id = session->get<std::string>();
+        }
     }
     if (const auto active = json.find("stop_hook_active"); active != json.end()) {
         if (!active->is_boolean()) {

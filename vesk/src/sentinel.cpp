@@ -1,19 +1,14 @@
 #include "vesk/sentinel.hpp"
 
-#include <array>
-#include <cerrno>
 #include <optional>
-#include <system_error>
+#include <string>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "vesk/atomic_file.hpp"
 #include "vesk/bounded_read.hpp"
-#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
@@ -23,94 +18,6 @@ namespace {
 std::string file_generation(const struct stat& status) {
     return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
            std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
-}
-
-// Copies JSON text with every run of blanks outside strings squeezed to one space, which
-// keeps its meaning ("1 2" stays two tokens) and its size bounded by what is not padding.
-class BlankSqueezer {
-  public:
-    explicit BlankSqueezer(std::size_t limit) : limit_(limit) {}
-
-    void feed(std::string_view bytes) {
-        for (const char c : bytes) {
-            if (!in_string_ && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-                if (!text_.empty() && text_.back() == ' ') {
-                    continue;
-                }
-                append(' ');
-                continue;
-            }
-            if (in_string_) {
-                if (escaped_) {
-                    escaped_ = false;
-                } else if (c == '\\') {
-                    escaped_ = true;
-                } else if (c == '"') {
-                    in_string_ = false;
-                }
-            } else if (c == '"') {
-                in_string_ = true;
-            }
-            append(c);
-        }
-    }
-
-    [[nodiscard]] std::string& text() { return text_; }
-
-  private:
-    void append(char c) {
-        if (text_.size() >= limit_) {
-            throw InputTooLarge("it holds more than " + std::to_string(limit_) +
-                                " bytes besides blanks");
-        }
-        text_ += c;
-    }
-
-    std::size_t limit_;
-    std::string text_;
-    bool in_string_ = false;
-    bool escaped_ = false;
-};
-
-struct SentinelFile {
-    std::string squeezed;
-    struct stat status;
-};
-
-// Nothing when the file does not exist; throws with the reason when it cannot be read.
-std::optional<SentinelFile> read_squeezed(const std::filesystem::path& sentinel) {
-    // O_NONBLOCK keeps a FIFO at the path from blocking the open.
-    const int fd = ::open(sentinel.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        throw_errno("cannot open " + sentinel.string());
-    }
-    const FileDescriptor file(fd);
-    SentinelFile contents{};
-    if (::fstat(file.get(), &contents.status) != 0) {
-        throw_errno("cannot examine " + sentinel.string());
-    }
-    if (!S_ISREG(contents.status.st_mode)) {
-        throw std::runtime_error(sentinel.string() + " is not a regular file");
-    }
-    BlankSqueezer squeezer(kMaxSentinelBytes);
-    std::array<char, 16 * 1024> buffer;  // filled by read(2)
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw_errno("cannot read " + sentinel.string());
-        }
-        if (got == 0) {
-            contents.squeezed = std::move(squeezer.text());
-            return contents;
-        }
-        squeezer.feed({buffer.data(), static_cast<std::size_t>(got)});
-    }
 }
 
 }  // namespace
@@ -149,16 +56,20 @@ std::string format_sentinel(const SemVer& version) {
 }
 
 SentinelReading FileSentinelStore::read(const std::filesystem::path& sentinel) const {
-    std::optional<SentinelFile> contents;
+    // Open and read errors propagate: they say nothing of what the sentinel holds.
+    std::optional<RegularFileContents> contents;
     try {
-        contents = read_squeezed(sentinel);
-    } catch (const std::exception& error) {
-        return SentinelUnusable{error.what()};
+        contents = read_regular_file_if_present(sentinel, kMaxSentinelBytes);
+    } catch (const InputTooLarge&) {
+        return SentinelUnusable{"it is larger than " + std::to_string(kMaxSentinelBytes) +
+                                " bytes"};
+    } catch (const NotARegularFile&) {
+        return SentinelUnusable{"it is not a regular file"};
     }
     if (!contents) {
         return SentinelAbsent{};
     }
-    SentinelReading reading = parse_sentinel(contents->squeezed);
+    SentinelReading reading = parse_sentinel(contents->bytes);
     if (auto* recorded = std::get_if<SentinelRecorded>(&reading)) {
         recorded->generation = file_generation(contents->status);
     }

@@ -4,6 +4,7 @@
 #include "vesk/exit_codes.hpp"
 #include "vesk/places.hpp"
 #include "vesk/semver.hpp"
+#include "vesk/sentinel.hpp"
 
 namespace vesk {
 
@@ -14,6 +15,13 @@ int run_version_remind(const Components& components, std::string_view version_te
         diagnostics.note(
             quote_for_note(version_text) +
             " is not a valid semver version (expected MAJOR.MINOR.PATCH, see semver.org)");
+        return exit_code::kInvalidVersion;
+    }
+    if (version->text().size() > kMaxRecordedVersionBytes) {
+        diagnostics.note(quote_for_note(version_text) + " is " +
+                         std::to_string(version->text().size()) +
+                         " bytes long; the hook reads back a recorded version of at most " +
+                         std::to_string(kMaxRecordedVersionBytes) + " bytes");
         return exit_code::kInvalidVersion;
     }
     try {

@@ -1,23 +1,40 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 namespace vesk {
 
+// Bounds on what one command writes to standard error, so a host that drains its other
+// streams first never fills the pipe (64 KiB on Linux): at most this many notes...
+inline constexpr std::size_t kMaxNotesPerRun = 20;
+// ...of at most this many bytes each after escaping, prefix and line end aside.
+inline constexpr std::size_t kMaxNoteBytes = 1024;
+
 // Where a command reports what it skipped and why: one prefixed line per note.
 class Diagnostics {
   public:
-    Diagnostics(std::ostream& out, std::string prefix);
+    Diagnostics(std::ostream& out, std::string prefix, std::size_t max_notes = kMaxNotesPerRun);
+    // Says in one last line how many notes were left out, if any were.
+    ~Diagnostics();
+    Diagnostics(const Diagnostics&) = delete;
+    Diagnostics& operator=(const Diagnostics&) = delete;
 
     // Writes prefix, message and a line end. Control characters in the message are
-    // escaped so that every note stays one line; a failing stream is ignored.
+    // escaped so that every note stays one line; a longer message loses its middle, keeping
+    // what it starts with and its cause at the end. Past the run's bound a note is only
+    // counted. A failing stream is ignored.
     void note(std::string_view message) noexcept;
 
   private:
+    void write_line(std::string_view text) noexcept;
+
     std::ostream& out_;
     std::string prefix_;
+    std::size_t max_notes_;
+    std::size_t notes_ = 0;
 };
 
 // Untrusted text as it may appear inside a note: in single quotes, shortened when long.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "vesk/components.hpp"
@@ -8,6 +9,10 @@
 namespace vesk {
 
 inline constexpr std::size_t kMaxHookInputBytes = std::size_t{1024} * 1024;
+// How long the hook waits for its input document to end. The host writes the few hundred
+// bytes at once as it starts the hook, so they are there long before; a host that keeps
+// the pipe open without finishing the document costs the turn no more than this.
+inline constexpr std::chrono::milliseconds kHookInputPatience{2000};
 
 enum class HookOutcome {
     skipped,         // a guard, bad input, or no perch for the session: nothing touched

@@ -9,8 +9,8 @@ namespace vesk {
 
 // The part of Claude Code's Stop-hook input that the tool acts on.
 struct HookInput {
-    std::optional<std::string> session_id;
-    bool stop_hook_active = false;  // the host is already continuing because of a Stop hook
+    std::optional<std::string> session_id;  // absent also when the input's is empty
+    bool stop_hook_active = false;          // the host is already continuing because of a Stop hook
 };
 
 class InvalidHookInput : public std::runtime_error {
@@ -26,7 +26,7 @@ class HookInputParser {
 };
 
 // A JSON object; `session_id` must be a string and `stop_hook_active` a boolean when
-// present. Other members are ignored.
+// present; an empty `session_id` counts as none. Other members are ignored.
 class JsonHookInputParser final : public HookInputParser {
   public:
     [[nodiscard]] HookInput parse(std::string_view document) const override;

@@ -24,10 +24,14 @@ struct SentinelRecorded {
 };
 using SentinelReading = std::variant<SentinelAbsent, SentinelUnusable, SentinelRecorded>;
 
-// The most a sentinel may hold once each run of blanks between its tokens is squeezed to
-// one: padding never counts, so a version object is read as one however it is padded.
-// A file with more than that besides (long members of its own) is unusable.
+// The most a sentinel file may hold. The tool writes some 20 bytes; a larger file is
+// unusable, so however it is padded a turn reads at most this much of it, and the first
+// install that follows rewrites it compactly.
 inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
+
+// The longest version a sentinel can hold and be read back.
+inline constexpr std::size_t kMaxRecordedVersionBytes =
+    kMaxSentinelBytes - std::string_view(R"({"version":""})").size();
 
 // Usable contents are a JSON object whose `version` member is a semver string; other
 // members are allowed, and so is a leading UTF-8 byte-order mark (RFC 8259 permits a
@@ -40,6 +44,8 @@ inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
 class SentinelStore {
   public:
     virtual ~SentinelStore() = default;
+    // Throws when the sentinel exists but cannot be opened or read: a read error says
+    // nothing of what it holds, so it must not be taken for an unusable sentinel.
     [[nodiscard]] virtual SentinelReading read(const std::filesystem::path& sentinel) const = 0;
     virtual void write(const std::filesystem::path& sentinel, const SemVer& version) const = 0;
 
@@ -64,7 +70,7 @@ class SentinelStore {
     }
 };
 
-// The sentinel as a file: read in one pass with the bound above, replaced atomically;
+// The sentinel as a file: read whole up to the bound above, replaced atomically;
 // flushed to disk, except for the new name after a notice.
 class FileSentinelStore final : public SentinelStore {
   public:
