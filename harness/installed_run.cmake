@@ -2,10 +2,13 @@
 # directory outside the project, as a user would:
 #   1. it passes against the vesk installed beside it, reading the installed
 #      reference notice (no note);
-#   2. with the installed reference removed, the note says where it looked;
+#   2. with the installed reference removed, the one-line note names the
+#      installed regeneration tool, which rewrites it so that the note goes;
 #   3. with the installed vesk replaced by /bin/false, it fails: it judged the
-#      installed tool, not the one in the build tree.
+#      installed tool, not the one in the build tree;
+#   4. with no vesk beside it and no VESK_BIN, every test stops naming both.
 # Inputs: BUILD_DIR, PREFIX, WORK_DIR (all absolute).
+
 file(REMOVE_RECURSE "${PREFIX}" "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -15,7 +18,8 @@ if(NOT status EQUAL 0)
 endif()
 set(suite "${PREFIX}/bin/version_changelog")
 set(reference "${PREFIX}/share/version_changelog/version_changelog_block_reference.txt")
-foreach(installed IN ITEMS "${suite}" "${PREFIX}/bin/vesk" "${reference}")
+set(regenerate "${PREFIX}/bin/version_changelog_regenerate_reference")
+foreach(installed IN ITEMS "${suite}" "${PREFIX}/bin/vesk" "${reference}" "${regenerate}")
   if(NOT EXISTS "${installed}")
     message(FATAL_ERROR "the install rules left out ${installed}")
   endif()
@@ -37,11 +41,23 @@ endif()
 
 file(REMOVE "${reference}")
 run_installed_suite(--show-output --exact block_reason_matches_reference_invariants)
-set(looked_at "${WORK_DIR}/tests/fixtures/version_changelog_block_reference.txt ${reference}")
-string(FIND "${output}" "beside the suite: ${looked_at}." at)
-if(NOT status EQUAL 0 OR at EQUAL -1)
-  message(FATAL_ERROR "without a reference file the note must name ${looked_at} "
+string(CONCAT note "NOTE: reference file at tests/fixtures/version_changelog_block_reference.txt missing. "
+         "Regenerate via `'${regenerate}' '${reference}'`.\n")
+string(FIND "${output}" "${note}" at)
+string(REGEX MATCHALL "NOTE:" notes "${output}")
+list(LENGTH notes note_count)
+if(NOT status EQUAL 0 OR at EQUAL -1 OR NOT note_count EQUAL 1)
+  message(FATAL_ERROR "without a reference file the one note must be\n${note}"
                       "(status ${status}):\n${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=VESK_BIN "${regenerate}" "${reference}"
+  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${regenerate} ${reference} failed with status ${status}")
+endif()
+run_installed_suite(--show-output --exact block_reason_matches_reference_invariants)
+if(NOT status EQUAL 0 OR output MATCHES "NOTE: reference file")
+  message(FATAL_ERROR "after the regeneration the note named, no note (status ${status}):\n${output}")
 endif()
 
 file(COPY_FILE /bin/false "${PREFIX}/bin/vesk")
@@ -49,5 +65,13 @@ run_installed_suite(--exact first_install_silent_writes_sentinel)
 if(NOT status EQUAL 101 OR NOT output MATCHES "test result: FAILED. 0 passed; 1 failed")
   message(FATAL_ERROR "with the installed vesk broken the installed suite must fail "
                       "(status ${status}):\n${output}")
+endif()
+
+file(REMOVE "${PREFIX}/bin/vesk")
+run_installed_suite(--exact first_install_silent_writes_sentinel)
+string(FIND "${output}" "no vesk to judge: none beside the suite (${PREFIX}/bin/vesk: No such file or directory) and VESK_BIN is not set" at)
+if(NOT status EQUAL 101 OR at EQUAL -1)
+  message(FATAL_ERROR "with no vesk installed beside it and no VESK_BIN the installed suite must "
+                      "stop naming both (status ${status}):\n${output}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}" "${WORK_DIR}")

@@ -10,14 +10,18 @@ constexpr std::string_view kSuiteSettings = R"(
 Settings of this suite:
     VESK_BIN        - The vesk executable to judge; by default the one beside
                       this executable (in the build tree, the one the same
-                      build produced)
+                      build produced; installed, the installed one). With
+                      neither, every test stops naming both
     VCTEST_KEEP_SANDBOX
-                    - Set and not "0": a failed test keeps its sandbox and
-                      writes into it a script per vesk run that reruns it
-                      (sh <sandbox>/rerun-vesk-<n>.sh); the failure output
-                      names both
+                    - Set and not "0": a failed test keeps its sandbox and,
+                      beside it, the state each vesk run met with a script
+                      that repeats the run on a copy of it
+                      (sh <dir>/rerun-vesk-<n>.sh); the failure output names
+                      both. Kept directories are never removed
     VCTEST_TOOL_TIMEOUT
-                    - Seconds one vesk run may take (default 60); past it the
+                    - Seconds one vesk run may take (default 60, Claude
+                      Code's own default time limit for a hook command, so a
+                      run the host would kill fails the test); past it the
                       tool's process group is killed and the test fails
     TEST_TMPDIR     - Set and not empty: the directory that holds the
                       sandboxes, instead of the system's temporary directory
@@ -26,7 +30,8 @@ Settings of this suite:
                       tests/fixtures/version_changelog_block_reference.txt
                       under the working directory (run from the project
                       root), else from share/version_changelog/ of an
-                      installation
+                      installation; a missing or different one is noted in
+                      one line naming the command that rewrites it
 )";
 
 }  // namespace

@@ -39,6 +39,22 @@ void write_file(const std::filesystem::path& path, std::string_view bytes,
     }
 }
 
+std::error_code write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                               unsigned mode) noexcept {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    vc_process::FileDescriptor file(fd);
+    try {
+        file.write_all(bytes);
+    } catch (const std::system_error& error) {
+        return error.code();
+    }
+    return {};
+}
+
 std::optional<std::string> read_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -5,6 +5,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vc_suite {
 
@@ -12,6 +13,11 @@ namespace vc_suite {
 // stops the test with the path and the operating system's error text.
 void write_file(const std::filesystem::path& path, std::string_view bytes,
                 std::source_location where = std::source_location::current());
+
+// Creates `path`, which must not exist yet (not even as a link), with `mode`
+// and writes exactly `bytes`; the error, if any. Never throws.
+std::error_code write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                               unsigned mode) noexcept;
 
 // The whole content of a regular file, or nothing when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& path);

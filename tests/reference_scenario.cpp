@@ -7,6 +7,7 @@
 #include "perch.hpp"
 #include "run_captured.hpp"
 #include "sentinel.hpp"
+#include "shell_word.hpp"
 #include "suite_location.hpp"
 #include "text.hpp"
 #include "tool_command.hpp"
@@ -43,6 +44,15 @@ std::optional<ReferenceFile> read_reference_file(const std::vector<std::filesyst
         }
     }
     return std::nullopt;
+}
+
+std::string regeneration_command(const std::filesystem::path& target) {
+    const auto directory = running_executable_directory();
+    if (running_from_build_tree() || !directory) {
+        return "cmake --build " + shell_word(VC_BUILD_DIR) + " --target regenerate-reference";
+    }
+    return shell_word((*directory / "version_changelog_regenerate_reference").native()) + " " +
+           shell_word(target.native());
 }
 
 }  // namespace vc_suite

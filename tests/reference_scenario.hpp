@@ -26,6 +26,13 @@ struct ReferenceFile {
     std::string text;
 };
 std::optional<ReferenceFile> read_reference_file(const std::vector<std::filesystem::path>& places);
+
+// The command that rewrites the reference file from the tool's rendering,
+// as the reference notes quote it: in the build tree, the build's
+// regenerate-reference target; elsewhere (an installation), the installed
+// regeneration tool beside the suite writing `target`.
+std::string regeneration_command(const std::filesystem::path& target);
+
 inline constexpr std::string_view kReferencePerchId = "reference-perch";
 
 // Lays out the one-step upgrade (perch "reference-perch", the six-entry

@@ -1,5 +1,6 @@
 // Rewrites the reference notice file from what the built vesk renders for the
-// one-step upgrade scenario: regenerate_reference <output path>.
+// one-step upgrade scenario:
+// version_changelog_regenerate_reference <output path>.
 
 #include <iostream>
 #include <string>
@@ -15,7 +16,7 @@
 int main(int argc, char** argv) {
     using namespace vc_suite;
     if (argc != 2) {
-        std::cerr << "usage: regenerate_reference <output path>\n";
+        std::cerr << "usage: version_changelog_regenerate_reference <output path>\n";
         return 2;
     }
     try {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
         std::cout << "wrote " << argv[1] << '\n';
         return 0;
     } catch (const vctest::TestFailure& failure) {
-        std::cerr << "regenerate_reference: " << failure.message() << '\n';
+        std::cerr << "version_changelog_regenerate_reference: " << failure.message() << '\n';
         return 1;
     }
 }

@@ -98,6 +98,7 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
     const std::chrono::seconds limit = tool_time_limit(where);
     std::optional<CapturedRun> run;
     bool tool_killed = false;
+    before_tool_run();
     try {
         vc_process::ChildProcess child = vc_process::ChildProcess::spawn(vc_process::Command{
             .executable = command.executable(),

@@ -9,7 +9,7 @@
 
 namespace vc_suite {
 
-SandboxRoot::SandboxRoot(std::source_location where) {
+SandboxRoot::SandboxRoot(std::string_view prefix, std::source_location where) {
     std::error_code error;
     // A build engine's TEST_TMPDIR, when it gives one, else the system's.
     const char* engine_temp = std::getenv("TEST_TMPDIR");
@@ -20,7 +20,7 @@ SandboxRoot::SandboxRoot(std::source_location where) {
         fail_with_os_error("cannot find the temporary directory for", "sandbox", error.value(),
                            where);
     }
-    std::string pattern = (base / "vc-sandbox-XXXXXX").string();
+    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         fail_with_os_error("cannot create sandbox directory", pattern, errno, where);
     }

@@ -3,17 +3,20 @@
 #include <filesystem>
 #include <optional>
 #include <source_location>
+#include <string_view>
 
 #include <vctest/live_sandbox.hpp>
 
 namespace vc_suite {
 
-// A new, empty directory with a unique name in TEST_TMPDIR when that is set
-// and not empty, else in the system's temporary directory; removed with its
-// contents when the owner goes out of scope, unless it was kept.
+// A new, empty directory with a unique name (`<prefix>-XXXXXX`) in
+// TEST_TMPDIR when that is set and not empty, else in the system's temporary
+// directory; removed with its contents when the owner goes out of scope,
+// unless it was kept.
 class SandboxRoot {
   public:
-    explicit SandboxRoot(std::source_location where = std::source_location::current());
+    explicit SandboxRoot(std::string_view prefix = "vc-sandbox",
+                         std::source_location where = std::source_location::current());
     SandboxRoot(const SandboxRoot&) = delete;
     SandboxRoot& operator=(const SandboxRoot&) = delete;
     ~SandboxRoot();

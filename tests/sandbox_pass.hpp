@@ -17,15 +17,15 @@ namespace vc_suite {
 // sandbox root, point the suite environment at it. Members end in reverse
 // order, also when a check fails: the guard restores the environment, then
 // the sandbox is removed, then the lock is released. With VCTEST_KEEP_SANDBOX
-// set (and not "0"), a pass that fails keeps its sandbox with a rerun script
-// per tool run in it, and the failure output names them.
+// set (and not "0"), a second directory beside the sandbox (vc-rerun-XXXXXX)
+// receives a copy of the sandbox before each tool run; a pass that fails
+// keeps both, writes a rerun script per tool run into the second, and the
+// failure output names the sandbox and the scripts. A pass that succeeds
+// removes both.
 class SandboxPass {
   public:
     explicit SandboxPass(std::optional<std::string_view> override_version,
-                         std::source_location where = std::source_location::current())
-        : sandbox_(where),
-          guard_(set_suite_env(sandbox_.path(), sandbox_.path(), override_version, where)),
-          uncaught_on_entry_(std::uncaught_exceptions()) {}
+                         std::source_location where = std::source_location::current());
     SandboxPass(const SandboxPass&) = delete;
     SandboxPass& operator=(const SandboxPass&) = delete;
     ~SandboxPass() noexcept(false);
@@ -35,6 +35,7 @@ class SandboxPass {
   private:
     EnvLockHolder lock_;
     SandboxRoot sandbox_;
+    std::optional<SandboxRoot> kept_states_;
     ToolRunLog runs_;
     EnvGuard guard_;
     int uncaught_on_entry_;

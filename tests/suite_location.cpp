@@ -13,6 +13,12 @@ std::optional<std::filesystem::path> running_executable_directory() {
     return executable.parent_path();
 }
 
+bool running_from_build_tree() {
+    const auto directory = running_executable_directory();
+    std::error_code error;
+    return directory && std::filesystem::equivalent(*directory, VC_BUILD_OUTPUT_DIR, error);
+}
+
 std::optional<std::filesystem::path> installed_reference_file() {
     const auto directory = running_executable_directory();
     if (!directory) {

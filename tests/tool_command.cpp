@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vctest/check.hpp>
 
@@ -32,49 +33,40 @@ ToolCommand& ToolCommand::stdin_document(std::string bytes) {
     return *this;
 }
 
-namespace {
-
-// The vesk beside the running suite when there is one (an installation, or
-// the build tree, where it is the built one), else the one this build made.
-std::filesystem::path default_vesk_location() {
-    if (const auto directory = running_executable_directory()) {
-        std::filesystem::path beside = *directory / "vesk";
-        std::error_code error;
-        if (std::filesystem::is_regular_file(beside, error)) {
-            return beside;
-        }
-    }
-    return std::filesystem::path(VC_VESK_PATH);
-}
-
-// What the lookup tried besides `location`, for a location without a tool.
-std::string other_places_tried(const std::filesystem::path& location) {
-    const auto directory = running_executable_directory();
-    if (!directory || location.parent_path() == *directory) {
-        return {};
-    }
-    return " (nor is there a vesk beside the suite in " + directory->string() +
-           "; VESK_BIN names the one to judge)";
-}
-
-}  // namespace
-
 std::filesystem::path locate_vesk(std::source_location where) {
     const char* from_env = std::getenv("VESK_BIN");
-    const bool explicit_location = from_env != nullptr && *from_env != '\0';
-    const std::filesystem::path location =
-        explicit_location ? std::filesystem::path(from_env) : default_vesk_location();
-    const std::string also_tried = explicit_location ? std::string() : other_places_tried(location);
+    std::filesystem::path location;
+    if (from_env != nullptr && *from_env != '\0') {
+        location = from_env;
+    } else if (const auto directory = running_executable_directory()) {
+        location = *directory / "vesk";
+        if (::access(location.c_str(), F_OK) != 0) {
+            vctest::fail("no vesk to judge: none beside the suite (" + location.string() + ": " +
+                             std::generic_category().message(errno) +
+                             ") and VESK_BIN is not set; install vesk beside the suite or set "
+                             "VESK_BIN to the vesk to judge",
+                         where);
+        }
+    } else {
+        vctest::fail(
+            "no vesk to judge: the suite cannot tell its own directory (/proc/self/exe) "
+            "and VESK_BIN is not set; set VESK_BIN to the vesk to judge",
+            where);
+    }
+    // The rerun scripts and the failure output name it wherever they run.
+    std::error_code error;
+    if (std::filesystem::path absolute = std::filesystem::absolute(location, error); !error) {
+        location = std::move(absolute);
+    }
     struct stat info {};
     if (::stat(location.c_str(), &info) != 0) {
         vctest::fail("vesk binary must be built: " + location.string() + ": " +
-                         std::generic_category().message(errno) + also_tried,
+                         std::generic_category().message(errno),
                      where);
     }
     if (!S_ISREG(info.st_mode)) {
-        vctest::fail(
-            "vesk binary must be built: " + location.string() + ": not a regular file" + also_tried,
-            where);
+        vctest::fail("vesk binary must be built: " + location.string() + ": not a regular file",
+                     where);
     }
     return location;
 }

@@ -37,10 +37,11 @@ class ToolCommand {
     std::optional<std::string> document_;
 };
 
-// The `vesk` executable: VESK_BIN when it is set and not empty, else the one
-// beside the running suite (in the build tree that is the one this build
-// produced; in an installation, the installed one), else the one this build
-// produced. A location without a regular file stops the test with
+// The `vesk` executable, as an absolute path: VESK_BIN when it is set and not
+// empty, else the one beside the running suite (in the build tree that is the
+// one this build produced; in an installation, the installed one). No vesk
+// beside the suite and no VESK_BIN stops the test with a message naming
+// both; a location without a regular file stops it with
 // "vesk binary must be built: " and the reason.
 std::filesystem::path locate_vesk(std::source_location where = std::source_location::current());
 

@@ -5,24 +5,11 @@
 #include <system_error>
 
 #include "env_guard.hpp"
+#include "shell_word.hpp"
 #include "text.hpp"
 
 namespace vc_suite {
 namespace {
-
-// A word for sh in single quotes; a quote inside becomes '\''.
-std::string shell_word(std::string_view text) {
-    std::string word = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            word += "'\\''";
-        } else {
-            word += c;
-        }
-    }
-    word += '\'';
-    return word;
-}
 
 std::string command_line(const ToolRunRecord& record) {
     std::string line = shell_word(record.executable.native());
@@ -31,6 +18,21 @@ std::string command_line(const ToolRunRecord& record) {
         line += shell_word(argument);
     }
     return line;
+}
+
+// "<name>: (empty)", or "<name>:" and the output on lines of its own.
+std::string output_section(std::string_view name, std::string_view bytes) {
+    std::string text(name);
+    text += ':';
+    const std::string decoded = decode_utf8_lenient(bytes);
+    if (decoded.empty()) {
+        return text + " (empty)\n";
+    }
+    text += '\n' + decoded;
+    if (text.back() != '\n') {
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace
@@ -46,9 +48,15 @@ ToolRunRecord record_tool_run(const ToolCommand& command, const CapturedRun& run
     }
     std::error_code error;
     std::filesystem::path working_directory = std::filesystem::current_path(error);
-    return ToolRunRecord{command.executable(), command.arguments(),          std::move(changes),
-                         command.document(),   std::move(working_directory), run.status,
-                         run.stderr_bytes};
+    return ToolRunRecord{command.executable(),
+                         command.arguments(),
+                         std::move(changes),
+                         command.document(),
+                         std::move(working_directory),
+                         run.status,
+                         run.stdout_bytes,
+                         run.stderr_bytes,
+                         std::nullopt};
 }
 
 std::string describe_tool_run(const ToolRunRecord& record) {
@@ -58,39 +66,22 @@ std::string describe_tool_run(const ToolRunRecord& record) {
     }
     text += "\nstandard input: ";
     text += record.document ? decode_utf8_lenient(*record.document) : std::string("(empty)");
-    text += "\nexit status: " + record.status.text() + "\nstderr:";
-    const std::string stderr_text = decode_utf8_lenient(record.stderr_bytes);
-    text += stderr_text.empty() ? std::string(" (empty)\n") : "\n" + stderr_text;
-    if (text.back() != '\n') {
-        text += '\n';
+    text += "\nexit status: " + record.status.text() + "\n";
+    text += output_section("stdout", record.stdout_bytes);
+    text += output_section("stderr", record.stderr_bytes);
+    if (record.sandbox_changes) {
+        const std::vector<std::string>& changes = *record.sandbox_changes;
+        text += changes.empty() ? "sandbox changes: none\n" : "sandbox changes:\n";
+        for (std::size_t index = 0; index < changes.size() && index < kShownSandboxChanges;
+             ++index) {
+            text += "  " + decode_utf8_lenient(changes[index]) + "\n";
+        }
+        if (changes.size() > kShownSandboxChanges) {
+            text +=
+                "  ... and " + std::to_string(changes.size() - kShownSandboxChanges) + " more\n";
+        }
     }
     return text;
-}
-
-std::string rerun_script(const ToolRunRecord& record) {
-    std::string script =
-        "#!/bin/sh\n# Reruns vesk as the failed test ran it, against this sandbox as the test "
-        "left it.\ncd " +
-        shell_word(record.working_directory.native()) + " || exit\n";
-    // env takes its removals (options) before its assignments.
-    std::string env = "env";
-    for (const auto& [name, value] : record.environment_changes) {
-        if (!value) {
-            env += " -u " + shell_word(name);
-        }
-    }
-    for (const auto& [name, value] : record.environment_changes) {
-        if (value) {
-            env += " " + shell_word(name + "=" + *value);
-        }
-    }
-    if (record.document) {
-        script += "printf '%s' " + shell_word(*record.document) + " | " + env + " " +
-                  command_line(record) + "\n";
-    } else {
-        script += env + " " + command_line(record) + " </dev/null\n";
-    }
-    return script;
 }
 
 }  // namespace vc_suite

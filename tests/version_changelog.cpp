@@ -38,7 +38,6 @@ constexpr std::string_view kTestPerch = "test-vesk";
 constexpr std::string_view kSessionDocument = R"({"session_id":"test-session"})";
 constexpr std::string_view kHookFailure = "vesk hook-idle subprocess";
 constexpr std::string_view kRemindFailure = "vesk version-remind subprocess";
-constexpr std::string_view kRegenerateCommand = "cmake --build build --target regenerate-reference";
 
 CapturedRun run_hook(const fs::path& root, std::string_view document) {
     ToolCommand command = hook_idle_command(root, kCurrentVersion);
@@ -85,7 +84,7 @@ void for_each_perch_dir(const fs::path& root, Visit visit) {
 
 }  // namespace
 
-// Version-change emission
+// Group emission: version-change emission
 
 VCTEST_INTEGRATION_TEST(first_install_silent_writes_sentinel) {
     SandboxPass pass(kCurrentVersion);
@@ -192,7 +191,7 @@ VCTEST_INTEGRATION_TEST(step_count_floors_to_one_when_changelog_missing_new_entr
              "exactly one version-change row expected");
 }
 
-// Suppression
+// Group suppression: what keeps the notice back
 
 VCTEST_INTEGRATION_TEST(vesk_echo_commune_guard_skips_emission) {
     SandboxPass pass(kCurrentVersion);
@@ -296,7 +295,7 @@ VCTEST_INTEGRATION_TEST(malformed_sentinel_treated_as_first_install) {
     }
 }
 
-// Transport
+// Group transport: where the notice goes
 
 VCTEST_INTEGRATION_TEST(stop_hook_produces_no_stdout_on_mismatch) {
     SandboxPass pass(kCurrentVersion);
@@ -377,7 +376,7 @@ VCTEST_INTEGRATION_TEST(echo_commune_does_not_spawn_when_version_block_fires) {
           got("sentinel must be rewritten to NEW version on the mismatch path; got: ", sentinel));
 }
 
-// Version-remind
+// Group version-remind: recording the last version seen
 
 VCTEST_INTEGRATION_TEST(version_remind_rollback_round_trip) {
     SandboxPass pass(kCurrentVersion);
@@ -421,7 +420,7 @@ VCTEST_INTEGRATION_TEST(version_remind_non_semver_exits_1) {
     check(!read_sentinel(root).has_value(), "sentinel must not be written on validation failure");
 }
 
-// Reference block
+// Group reference: the notice against its invariants and reference copy
 
 VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     SandboxPass pass(kCurrentVersion);
@@ -464,17 +463,11 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
     const auto reference = read_reference_file(places);
     if (!reference) {
         std::cerr << "NOTE: reference file at " << kReferenceFilePath
-                  << " missing. Regenerate via `" << kRegenerateCommand << "`.\n";
-        std::cerr << "NOTE: looked for it in the working directory and beside the suite:";
-        for (const fs::path& place : places) {
-            std::cerr << ' ' << place.string();
-        }
-        std::cerr << ". Run the suite from the project root, or install it, before "
-                     "regenerating.\n";
+                  << " missing. Regenerate via `" << regeneration_command(places.back()) << "`.\n";
     } else if (trim_unicode_whitespace(reference->text) != trim_unicode_whitespace(reason)) {
         std::cerr << "NOTE: reference file at " << kReferenceFilePath
-                  << " differs from live output. Regenerate via `" << kRegenerateCommand << "`.\n";
-        std::cerr << "NOTE: the reference file read was " << reference->path.string() << ".\n";
+                  << " differs from live output. Regenerate via `"
+                  << regeneration_command(reference->path) << "`.\n";
     }
 }
 

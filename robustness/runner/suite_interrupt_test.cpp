@@ -340,16 +340,22 @@ TEST(SuiteTiming, ExcludesTheWaitForTheEnvironmentLock) {
     const ProgramOutcome run = finish_program(suite.child(), std::chrono::seconds(120));
     ASSERT_FALSE(run.timed_out);
     std::size_t timed = 0;
+    std::size_t started = 0;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
         const auto event = nlohmann::json::parse(line, nullptr, false);
+        if (event.is_object() && event.value("type", "") == "suite" &&
+            event.value("event", "") == "started") {
+            started = event.value("test_count", std::size_t{0});
+        }
         if (event.is_object() && event.value("type", "") == "test" && event.contains("exec_time")) {
             // Two runs of the tool at most; each wait for the lock would add 300 ms.
             EXPECT_LT(event["exec_time"].get<double>(), 2.0) << line;
             ++timed;
         }
     }
-    EXPECT_EQ(timed, 16u) << run.out;
+    EXPECT_GT(started, 0u) << run.out;
+    EXPECT_EQ(timed, started) << run.out;
 }
 
 }  // namespace
