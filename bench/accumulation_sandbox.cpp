@@ -14,7 +14,7 @@
 #include <vc_testkit/sandbox_layout.hpp>
 #include <vc_testkit/sqlite_handles.hpp>
 
-#include "environment.hpp"
+#include "vc_process/environment.hpp"
 #include "vc_process/file_descriptor.hpp"
 
 namespace vc_bench {
@@ -121,12 +121,13 @@ AccumulatedHome::AccumulatedHome(const Layout& layout) {
 Invocation AccumulatedHome::hook_idle(const std::filesystem::path& vesk,
                                       std::vector<std::string> base_environment) const {
     const std::string home = root_.path().string();
+    vc_process::Environment environment(base_environment);
     for (const std::string_view name : {"KVR_HOME", "CLAUDE_PLUGIN_ROOT", "HOME", "USERPROFILE"}) {
-        set_variable(base_environment, name, home);
+        environment.set(name, home);
     }
-    set_variable(base_environment, "KVR_OVERRIDE_PKG_VERSION", "1.10.10");
+    environment.set("KVR_OVERRIDE_PKG_VERSION", "1.10.10");
     return Invocation{
-        vesk, {"hook-idle"}, std::move(base_environment), root_.path() / "hook-input.json"};
+        vesk, {"hook-idle"}, std::move(environment).entries(), root_.path() / "hook-input.json"};
 }
 
 Invocation AccumulatedHome::durable_floor(const std::filesystem::path& program,
