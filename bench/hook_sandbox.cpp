@@ -37,7 +37,7 @@ HookSandbox::HookSandbox(std::string_view recorded_version)
     const std::filesystem::path perch = vc_testkit::perch_path(root_.path(), kPerchId);
     const std::filesystem::path changelog = vc_testkit::changelog_path(root_.path());
     vc_testkit::write_perch(perch, {kPerchId, "bench-session", 1});
-    vc_testkit::write_file(changelog, vc_testkit::kFullChangelogText);
+    vc_testkit::write_file(changelog, vc_common::kFullChangelogText);
     vc_testkit::write_file(sentinel(), written_sentinel_);
     vc_testkit::write_file(root_.path() / "hook-input.json", kHookInput);
     for (const std::filesystem::path& written :

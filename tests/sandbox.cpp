@@ -1,15 +1,14 @@
 #include "sandbox.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <string>
 #include <system_error>
 
 #include "file_io.hpp"
 
 namespace vc_suite {
+namespace {
 
-SandboxRoot::SandboxRoot(std::source_location where) {
+vc_common::TemporaryDirectory sandbox_directory(std::source_location where) {
     std::error_code error;
     // A build engine's TEST_TMPDIR, when it gives one, else the system's.
     const char* engine_temp = std::getenv("TEST_TMPDIR");
@@ -20,19 +19,16 @@ SandboxRoot::SandboxRoot(std::source_location where) {
         fail_with_os_error("cannot find the temporary directory for", "sandbox", error.value(),
                            where);
     }
-    std::string pattern = (base / "vc-sandbox-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        fail_with_os_error("cannot create sandbox directory", pattern, errno, where);
+    try {
+        return vc_common::TemporaryDirectory("vc-sandbox", base);
+    } catch (const std::system_error& creation_error) {
+        fail_with_os_error("cannot create a sandbox directory in", base,
+                           creation_error.code().value(), where);
     }
-    path_ = pattern;
 }
 
-SandboxRoot::~SandboxRoot() {
-    if (kept_) {
-        return;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+}  // namespace
+
+SandboxRoot::SandboxRoot(std::source_location where) : directory_(sandbox_directory(where)) {}
 
 }  // namespace vc_suite

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <source_location>
 
+#include <vc_common/temporary_directory.hpp>
+
 namespace vc_suite {
 
 // A new, empty directory with a unique name in TEST_TMPDIR when that is set
@@ -11,17 +13,13 @@ namespace vc_suite {
 class SandboxRoot {
   public:
     explicit SandboxRoot(std::source_location where = std::source_location::current());
-    SandboxRoot(const SandboxRoot&) = delete;
-    SandboxRoot& operator=(const SandboxRoot&) = delete;
-    ~SandboxRoot();
 
-    const std::filesystem::path& path() const noexcept { return path_; }
+    const std::filesystem::path& path() const noexcept { return directory_.path(); }
     // Leaves the directory in place, for a developer to look into.
-    void keep() noexcept { kept_ = true; }
+    void keep() noexcept { directory_.keep(); }
 
   private:
-    std::filesystem::path path_;
-    bool kept_ = false;
+    vc_common::TemporaryDirectory directory_;
 };
 
 }  // namespace vc_suite

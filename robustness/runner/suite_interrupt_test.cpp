@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_testkit/file_io.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 #include "process_table.hpp"
 #include "program_run.hpp"
@@ -72,7 +72,7 @@ class SuiteRun {
     }
 
   private:
-    vc_testkit::TemporaryDirectory temporary_{"vc-tmpdir"};
+    vc_common::TemporaryDirectory temporary_{"vc-tmpdir"};
     std::string marker_;
     std::optional<vc_process::ChildProcess> child_;
 };
