@@ -10,11 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <vc_common/sqlite_handles.hpp>
 #include <vc_testkit/file_io.hpp>
 #include <vc_testkit/sandbox_layout.hpp>
-#include <vc_testkit/sqlite_handles.hpp>
 
-#include "environment.hpp"
+#include "vc_process/environment.hpp"
 #include "vc_process/file_descriptor.hpp"
 
 namespace vc_bench {
@@ -51,10 +51,10 @@ void write_changelog(const std::filesystem::path& path, std::size_t releases) {
     }
 }
 
-vc_testkit::SqliteConnection open_database(const std::filesystem::path& file, int flags) {
+vc_common::SqliteConnection open_database(const std::filesystem::path& file, int flags) {
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-    vc_testkit::SqliteConnection database(raw);
+    vc_common::SqliteConnection database(raw);
     if (opened != SQLITE_OK) {
         throw std::runtime_error("cannot open " + file.string() + ": " + sqlite3_errstr(opened));
     }
@@ -81,7 +81,7 @@ void seed_spool(const std::filesystem::path& spool, std::size_t rows) {
         throw std::runtime_error("cannot prepare the seed insert: " +
                                  std::string(sqlite3_errmsg(database.get())));
     }
-    const vc_testkit::SqliteStatement insert(raw);
+    const vc_common::SqliteStatement insert(raw);
     for (std::size_t row = 0; row < rows; ++row) {
         if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_reset(insert.get()) != SQLITE_OK) {
             throw std::runtime_error("cannot seed " + spool.string() + ": " +
@@ -121,12 +121,13 @@ AccumulatedHome::AccumulatedHome(const Layout& layout) {
 Invocation AccumulatedHome::hook_idle(const std::filesystem::path& vesk,
                                       std::vector<std::string> base_environment) const {
     const std::string home = root_.path().string();
+    vc_process::Environment environment(base_environment);
     for (const std::string_view name : {"KVR_HOME", "CLAUDE_PLUGIN_ROOT", "HOME", "USERPROFILE"}) {
-        set_variable(base_environment, name, home);
+        environment.set(name, home);
     }
-    set_variable(base_environment, "KVR_OVERRIDE_PKG_VERSION", "1.10.10");
+    environment.set("KVR_OVERRIDE_PKG_VERSION", "1.10.10");
     return Invocation{
-        vesk, {"hook-idle"}, std::move(base_environment), root_.path() / "hook-input.json"};
+        vesk, {"hook-idle"}, std::move(environment).entries(), root_.path() / "hook-input.json"};
 }
 
 Invocation AccumulatedHome::durable_floor(const std::filesystem::path& program,
@@ -165,7 +166,7 @@ std::string AccumulatedHome::newest_notice() const {
                            -1, &raw, nullptr) != SQLITE_OK) {
         throw std::runtime_error("cannot read " + spool().string());
     }
-    const vc_testkit::SqliteStatement select(raw);
+    const vc_common::SqliteStatement select(raw);
     if (sqlite3_step(select.get()) != SQLITE_ROW) {
         throw std::runtime_error("no notice of the tool in " + spool().string());
     }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <vc_testkit/temporary_directory.hpp>
+#include <vc_common/temporary_directory.hpp>
 
 #include "hook_sandbox.hpp"
 #include "timed_run.hpp"
@@ -47,7 +47,7 @@ class AccumulatedHome {
     void require_sentinel(std::string_view version, std::string_view after) const;
 
   private:
-    vc_testkit::TemporaryDirectory root_;
+    vc_common::TemporaryDirectory root_;
 };
 
 }  // namespace vc_bench

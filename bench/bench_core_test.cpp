@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "environment.hpp"
+#include <vc_process/environment.hpp>
+
 #include "hook_sandbox.hpp"
 #include "interleaved_runs.hpp"
 #include "report.hpp"
@@ -121,21 +122,8 @@ TEST(Report, SmokeRunJudgesNothing) {
     EXPECT_EQ(table.find("MISS"), std::string::npos) << table;
 }
 
-TEST(Environment, SetReplacesAndDroppedPrefixesStayOut) {
-    ::setenv("BENCH_TEST_DROPPED", "1", 1);
-    std::vector<std::string> environment = inherited_environment({"BENCH_TEST_"});
-    ::unsetenv("BENCH_TEST_DROPPED");
-    for (const auto& entry : environment) {
-        EXPECT_FALSE(entry.starts_with("BENCH_TEST_")) << entry;
-    }
-    set_variable(environment, "BENCH_NAME", "one");
-    set_variable(environment, "BENCH_NAME", "two");
-    EXPECT_EQ(std::count(environment.begin(), environment.end(), "BENCH_NAME=two"), 1);
-    EXPECT_EQ(std::count(environment.begin(), environment.end(), "BENCH_NAME=one"), 0);
-}
-
 TEST(TimedRun, ReportsExitStatusAndRefusesFailures) {
-    const Invocation failing{"/bin/false", {}, inherited_environment({})};
+    const Invocation failing{"/bin/false", {}, vc_process::Environment::inherited().entries()};
     const RunOutcome outcome = run_timed(failing);
     EXPECT_FALSE(outcome.exited_zero());
     EXPECT_EQ(outcome.status_text(), "exit status 1");
@@ -152,7 +140,8 @@ TEST(TimedRun, ReportsExitStatusAndRefusesFailures) {
 // The checks that keep a figure from describing the wrong path tell the two
 // paths of the tool apart.
 TEST(HookSandbox, ChecksTellTheNothingChangesPathFromAnEmission) {
-    const std::vector<std::string> environment = inherited_environment({"VESK_"});
+    const std::vector<std::string> environment =
+        vc_process::Environment::inherited().remove_prefixed("VESK_").entries();
 
     const HookSandbox unchanged(HookSandbox::kCurrentVersion);
     run_expecting_success(unchanged.hook_idle(VC_VESK_PATH, environment), "vesk hook-idle");

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include <vc_process/environment.hpp>
 #include <vc_testkit/cores.hpp>
 
 #include "accumulation_benchmarks.hpp"
 #include "benchmarks.hpp"
-#include "environment.hpp"
 
 namespace {
 
@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
         vc_bench::accumulation_benchmarks(
             {.vesk = programs.vesk,
              .durable_floor = DURABLE_FLOOR_PATH,
-             .hook_environment = vc_bench::inherited_environment({"VESK_"}),
+             .hook_environment =
+                 vc_process::Environment::inherited().remove_prefixed("VESK_").entries(),
              .rounds = line.settings.startup_rounds,
              .small = !line.judged},
             report);

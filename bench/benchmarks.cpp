@@ -4,7 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "environment.hpp"
+#include <vc_process/environment.hpp>
+
 #include "hook_sandbox.hpp"
 #include "interleaved_runs.hpp"
 #include "timed_run.hpp"
@@ -29,9 +30,13 @@ Benchmarks::Benchmarks(Programs programs, Settings settings)
     : programs_(std::move(programs)),
       settings_(settings),
       // The suite keeps the VESK_ variables of its own environment from the tool.
-      hook_environment_(inherited_environment({"VESK_"})),
+      hook_environment_(vc_process::Environment::inherited().remove_prefixed("VESK_").entries()),
       // The suite judges the tool of this build, with the runner's defaults.
-      suite_environment_(inherited_environment({"VESK_BIN", "VCTEST_", "GTEST_"})) {}
+      suite_environment_(vc_process::Environment::inherited()
+                             .remove_prefixed("VESK_BIN")
+                             .remove_prefixed("VCTEST_")
+                             .remove_prefixed("GTEST_")
+                             .entries()) {}
 
 void Benchmarks::hook_idle_nothing_changes(Report& report) {
     const HookSandbox sandbox(HookSandbox::kCurrentVersion);

@@ -7,11 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <vc_process/environment.hpp>
 #include <vc_process/file_descriptor.hpp>
 #include <vc_testkit/file_io.hpp>
 #include <vc_testkit/sandbox_layout.hpp>
-
-#include "environment.hpp"
 
 namespace vc_bench {
 namespace {
@@ -38,7 +37,7 @@ HookSandbox::HookSandbox(std::string_view recorded_version)
     const std::filesystem::path perch = vc_testkit::perch_path(root_.path(), kPerchId);
     const std::filesystem::path changelog = vc_testkit::changelog_path(root_.path());
     vc_testkit::write_perch(perch, {kPerchId, "bench-session", 1});
-    vc_testkit::write_file(changelog, vc_testkit::kFullChangelogText);
+    vc_testkit::write_file(changelog, vc_common::kFullChangelogText);
     vc_testkit::write_file(sentinel(), written_sentinel_);
     vc_testkit::write_file(root_.path() / "hook-input.json", kHookInput);
     for (const std::filesystem::path& written :
@@ -50,11 +49,12 @@ HookSandbox::HookSandbox(std::string_view recorded_version)
 
 Invocation HookSandbox::hook_idle(const std::filesystem::path& vesk,
                                   std::vector<std::string> base_environment) const {
+    vc_process::Environment environment(base_environment);
     for (const auto& [name, value] : vc_testkit::hook_environment(root_.path(), kCurrentVersion)) {
-        set_variable(base_environment, name, value);
+        environment.set(name, value);
     }
     return Invocation{
-        vesk, {"hook-idle"}, std::move(base_environment), root_.path() / "hook-input.json"};
+        vesk, {"hook-idle"}, std::move(environment).entries(), root_.path() / "hook-input.json"};
 }
 
 void HookSandbox::require_untouched() const {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include <vc_testkit/changelog_texts.hpp>
-#include <vc_testkit/temporary_directory.hpp>
+#include <vc_common/changelog_texts.hpp>
+#include <vc_common/temporary_directory.hpp>
 
 #include "timed_run.hpp"
 
@@ -18,7 +18,7 @@ namespace vc_bench {
 // a recorded 1.10.10 leaves nothing to do and 1.10.9 queues a notice.
 class HookSandbox {
   public:
-    static constexpr std::string_view kCurrentVersion = vc_testkit::kNewestChangelogVersion;
+    static constexpr std::string_view kCurrentVersion = vc_common::kNewestChangelogVersion;
 
     explicit HookSandbox(std::string_view recorded_version);
 
@@ -38,7 +38,7 @@ class HookSandbox {
     std::filesystem::path sentinel() const;
     std::filesystem::path spool() const;
 
-    vc_testkit::TemporaryDirectory root_{"vesk-bench"};
+    vc_common::TemporaryDirectory root_{"vesk-bench"};
     std::string written_sentinel_;
 };
 

@@ -6,25 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include <vc_common/changelog_texts.hpp>
+#include <vc_common/temporary_directory.hpp>
 #include <vc_process/communicate.hpp>
-#include <vc_testkit/changelog_texts.hpp>
 #include <vc_testkit/file_io.hpp>
 #include <vc_testkit/sandbox_layout.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 #include "child_run.hpp"
 
 namespace vc_robustness {
 
-inline constexpr std::string_view kOldVersion = vc_testkit::kPreviousChangelogVersion;
-inline constexpr std::string_view kCurrentVersion = vc_testkit::kNewestChangelogVersion;
+inline constexpr std::string_view kOldVersion = vc_common::kPreviousChangelogVersion;
+inline constexpr std::string_view kCurrentVersion = vc_common::kNewestChangelogVersion;
 inline constexpr std::string_view kPerchId = "test-vesk";
 inline constexpr std::string_view kSessionId = "test-session";
 inline constexpr std::string_view kSessionDocument = R"({"session_id":"test-session"})";
 inline constexpr std::string_view kNotePrefix = "vesk hook-idle: ";
 
 // Releases 1.10.10 (newest) down to 1.10.5, one line-feed-ended line each.
-inline constexpr std::string_view kSixEntryChangelog = vc_testkit::kFullChangelogText;
+inline constexpr std::string_view kSixEntryChangelog = vc_common::kFullChangelogText;
 
 using vc_testkit::read_file;
 using vc_testkit::sentinel_text;
@@ -64,7 +64,7 @@ class Sandbox {
     [[nodiscard]] Environment environment() const;
 
   private:
-    vc_testkit::TemporaryDirectory root_;
+    vc_common::TemporaryDirectory root_;
 };
 
 // argv for this build's vesk executable.

@@ -7,13 +7,13 @@
 
 #include <sqlite3.h>
 
-#include <vc_testkit/sqlite_handles.hpp>
+#include <vc_common/sqlite_handles.hpp>
 
 namespace vc_robustness {
 namespace {
 
-using Database = vc_testkit::SqliteConnection;
-using Statement = vc_testkit::SqliteStatement;
+using Database = vc_common::SqliteConnection;
+using Statement = vc_common::SqliteStatement;
 
 constexpr int kBusyTimeoutMs = 5000;
 

@@ -4,12 +4,12 @@
 #include <source_location>
 #include <string_view>
 
-#include <vc_testkit/changelog_texts.hpp>
+#include <vc_common/changelog_texts.hpp>
 
 namespace vc_suite {
 
-using vc_testkit::kFullChangelogText;
-using vc_testkit::kSingleEntryChangelogText;
+using vc_common::kFullChangelogText;
+using vc_common::kSingleEntryChangelogText;
 
 std::filesystem::path changelog_path(const std::filesystem::path& plugin_root);
 

@@ -2,51 +2,23 @@
 
 #include <chrono>
 #include <csignal>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
+#include <vc_process/environment.hpp>
 #include <vctest/check.hpp>
 #include <vctest/interrupts.hpp>
 
 #include "tool_run_log.hpp"
 #include "tool_time_limit.hpp"
 
-extern char** environ;
-
 namespace vc_suite {
 namespace {
-
-std::vector<std::string> child_environment(const ToolCommand& command) {
-    std::map<std::string, std::string> merged;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        const auto equals = text.find('=');
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        merged.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
-    for (const auto& [name, value] : command.env_changes()) {
-        if (value) {
-            merged.insert_or_assign(name, *value);
-        } else {
-            merged.erase(name);
-        }
-    }
-    std::vector<std::string> entries;
-    entries.reserve(merged.size());
-    for (const auto& [name, value] : merged) {
-        entries.push_back(name + "=" + value);
-    }
-    return entries;
-}
 
 std::string command_text(const ToolCommand& command) {
     std::string text = command.executable().string();
@@ -103,7 +75,8 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
         vc_process::ChildProcess child = vc_process::ChildProcess::spawn(vc_process::Command{
             .executable = command.executable(),
             .arguments = command.arguments(),
-            .environment = child_environment(command),
+            .environment =
+                vc_process::Environment::inherited().apply(command.env_changes()).entries(),
             .input = vc_process::ChildStream::pipe(),
             .output = vc_process::ChildStream::pipe(),
             .errors = vc_process::ChildStream::pipe(),

@@ -1,6 +1,5 @@
 #include "sandbox.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -8,8 +7,10 @@
 #include "file_io.hpp"
 
 namespace vc_suite {
+namespace {
 
-SandboxRoot::SandboxRoot(std::string_view prefix, std::source_location where) {
+vc_common::TemporaryDirectory sandbox_directory(std::string_view prefix,
+                                                std::source_location where) {
     std::error_code error;
     // A build engine's TEST_TMPDIR, when it gives one, else the system's.
     const char* engine_temp = std::getenv("TEST_TMPDIR");
@@ -20,20 +21,19 @@ SandboxRoot::SandboxRoot(std::string_view prefix, std::source_location where) {
         fail_with_os_error("cannot find the temporary directory for", "sandbox", error.value(),
                            where);
     }
-    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        fail_with_os_error("cannot create sandbox directory", pattern, errno, where);
+    try {
+        return vc_common::TemporaryDirectory(prefix, base);
+    } catch (const std::system_error& creation_error) {
+        fail_with_os_error("cannot create a sandbox directory in", base,
+                           creation_error.code().value(), where);
     }
-    path_ = pattern;
-    live_.emplace(path_);
 }
 
-SandboxRoot::~SandboxRoot() {
-    if (kept_) {
-        return;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+}  // namespace
+
+SandboxRoot::SandboxRoot(std::string_view prefix, std::source_location where)
+    : directory_(sandbox_directory(prefix, where)) {
+    live_.emplace(directory_.path());
 }
 
 }  // namespace vc_suite

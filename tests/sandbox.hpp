@@ -5,6 +5,7 @@
 #include <source_location>
 #include <string_view>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vctest/live_sandbox.hpp>
 
 namespace vc_suite {
@@ -17,19 +18,16 @@ class SandboxRoot {
   public:
     explicit SandboxRoot(std::string_view prefix = "vc-sandbox",
                          std::source_location where = std::source_location::current());
-    SandboxRoot(const SandboxRoot&) = delete;
-    SandboxRoot& operator=(const SandboxRoot&) = delete;
-    ~SandboxRoot();
 
-    const std::filesystem::path& path() const noexcept { return path_; }
+    const std::filesystem::path& path() const noexcept { return directory_.path(); }
     // Leaves the directory in place, for a developer to look into.
-    void keep() noexcept { kept_ = true; }
+    void keep() noexcept { directory_.keep(); }
 
   private:
-    std::filesystem::path path_;
-    bool kept_ = false;
-    // Joined once the directory exists; leaves after the destructor removed it.
+    // Declared before the directory so that it leaves the runner's registry
+    // only after the directory is gone; joined once the directory exists.
     std::optional<vctest::LiveSandbox> live_;
+    vc_common::TemporaryDirectory directory_;
 };
 
 }  // namespace vc_suite

@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include <vc_testkit/sqlite_handles.hpp>
+#include <vc_common/sqlite_handles.hpp>
 
 #include "perch.hpp"
 
@@ -17,8 +17,8 @@ constexpr std::string_view kNewestBodyStatement =
 constexpr std::string_view kRowCountStatement =
     "SELECT COUNT(*) FROM messages WHERE from_id = 'version-change'";
 
-using Connection = vc_testkit::SqliteConnection;
-using Statement = vc_testkit::SqliteStatement;
+using Connection = vc_common::SqliteConnection;
+using Statement = vc_common::SqliteStatement;
 
 // Opens an existing spool; nothing when there is none or it cannot be opened.
 std::optional<Connection> open_spool(const std::filesystem::path& path) {

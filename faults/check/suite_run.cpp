@@ -1,27 +1,18 @@
 #include "suite_run.hpp"
 
-#include <string_view>
 #include <vector>
 
 #include <vc_process/child_process.hpp>
-
-extern char** environ;
+#include <vc_process/environment.hpp>
 
 namespace vc_faults {
 namespace {
 
 std::vector<std::string> suite_environment(const std::filesystem::path& vesk) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        const std::string_view name = variable.substr(0, variable.find('='));
-        if (name.starts_with("VCTEST_") || name == "VESK_BIN") {
-            continue;
-        }
-        variables.emplace_back(variable);
-    }
-    variables.push_back("VESK_BIN=" + vesk.string());
-    return variables;
+    return vc_process::Environment::inherited()
+        .remove_prefixed("VCTEST_")
+        .set("VESK_BIN", vesk.string())
+        .entries();
 }
 
 }  // namespace

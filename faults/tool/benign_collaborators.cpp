@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include <vc_testkit/sqlite_handles.hpp>
+#include <vc_common/sqlite_handles.hpp>
 
 #include "vesk/atomic_file.hpp"
 #include "vesk/spool.hpp"
@@ -28,7 +28,7 @@ void queue_other_row(const std::filesystem::path& spool, std::string_view from_i
     transaction.commit();
 }
 
-using Connection = vc_testkit::SqliteConnection;
+using Connection = vc_common::SqliteConnection;
 
 [[noreturn]] void fail(sqlite3* database, const std::filesystem::path& spool,
                        std::string_view doing) {

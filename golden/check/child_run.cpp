@@ -1,32 +1,23 @@
 #include "child_run.hpp"
 
-#include <string_view>
+#include <utility>
 
 #include <vc_process/child_process.hpp>
 #include <vc_process/command.hpp>
-
-extern char** environ;
+#include <vc_process/environment.hpp>
 
 namespace vc_golden {
 namespace {
 
 std::vector<std::string> child_environment(const ChildRequest& request) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        const std::string_view name = variable.substr(0, variable.find('='));
-        bool removed = request.set.contains(std::string(name));
-        for (const std::string& prefix : request.removed_prefixes) {
-            removed = removed || name.starts_with(prefix);
-        }
-        if (!removed) {
-            variables.emplace_back(variable);
-        }
+    vc_process::Environment environment = vc_process::Environment::inherited();
+    for (const std::string& prefix : request.removed_prefixes) {
+        environment.remove_prefixed(prefix);
     }
     for (const auto& [name, value] : request.set) {
-        variables.push_back(name + "=" + value);
+        environment.set(name, value);
     }
-    return variables;
+    return std::move(environment).entries();
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_testkit/file_io.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 #include "case_table.hpp"
 #include "child_run.hpp"
@@ -117,7 +117,7 @@ void check_json_lines(const std::string& output, Problems& problems) {
 // count, output with every failure from a stop report, and the suite's own
 // system-out and system-err.
 void check_junit(const std::string& document, const std::string& xmllint, Problems& problems) {
-    const vc_testkit::TemporaryDirectory directory("golden");
+    const vc_common::TemporaryDirectory directory("golden");
     const fs::path file = directory.path() / "report.xml";
     vc_testkit::write_file(file, document);
     const vc_process::Communication lint =
@@ -186,7 +186,7 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     if (program == options.programs.end()) {
         throw std::runtime_error("no --program for " + golden_case.program);
     }
-    const vc_testkit::TemporaryDirectory directory("golden");
+    const vc_common::TemporaryDirectory directory("golden");
     const std::string log_path = (directory.path() / "run.log").string();
 
     ChildRequest request;

@@ -1,27 +1,24 @@
 #include "vc_mutation/mutation_workspace.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_testkit/file_io.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 namespace vc_mutation {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The workspace removes it (unless asked to keep it) as it removes a root it was given.
 fs::path fresh_directory() {
-    std::string pattern = (fs::temp_directory_path() / "vc-mutation-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot create a work directory " + pattern);
-    }
-    return fs::canonical(pattern);
+    vc_common::TemporaryDirectory directory("vc-mutation");
+    fs::path path = fs::canonical(directory.path());
+    directory.keep();
+    return path;
 }
 
 fs::path prepared_directory(const fs::path& root) {
@@ -71,7 +68,7 @@ void copy_tree(const fs::path& source, const fs::path& target, const fs::path& r
 
 // The work directory goes whole; what cannot go is named, as the user has to remove it.
 void remove_work_directory(const fs::path& root) noexcept {
-    if (const std::error_code error = vc_testkit::remove_tree(root)) {
+    if (const std::error_code error = vc_common::remove_tree(root)) {
         std::cerr << "vc_mutation_driver: cannot remove the work directory " << root.string()
                   << ": " << error.message() << '\n';
     }

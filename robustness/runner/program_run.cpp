@@ -1,38 +1,17 @@
 #include "program_run.hpp"
 
-#include <string_view>
 #include <utility>
 
 #include <vc_process/communicate.hpp>
-
-extern char** environ;
+#include <vc_process/environment.hpp>
 
 namespace vc_robustness {
 
 vc_process::ChildProcess start_program(const ProgramLaunch& launch) {
-    std::map<std::string, std::string> merged;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        const auto equals = text.find('=');
-        if (equals != std::string_view::npos) {
-            merged.emplace(text.substr(0, equals), text.substr(equals + 1));
-        }
-    }
-    for (const auto& [name, value] : launch.env) {
-        if (value) {
-            merged.insert_or_assign(name, *value);
-        } else {
-            merged.erase(name);
-        }
-    }
-    std::vector<std::string> environment;
-    for (const auto& [name, value] : merged) {
-        environment.push_back(name + "=" + value);
-    }
     return vc_process::ChildProcess::spawn(vc_process::Command{
         .executable = launch.executable,
         .arguments = launch.arguments,
-        .environment = std::move(environment),
+        .environment = vc_process::Environment::inherited().apply(launch.env).entries(),
         .input = vc_process::ChildStream::pipe(),
         .output = vc_process::ChildStream::pipe(),
         .errors = vc_process::ChildStream::pipe(),

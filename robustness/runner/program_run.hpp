@@ -2,17 +2,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <vc_process/child_process.hpp>
+#include <vc_process/environment.hpp>
 
 namespace vc_robustness {
 
 // Changes on top of this process's environment: a value, or nothing to remove.
-using EnvChanges = std::map<std::string, std::optional<std::string>>;
+using EnvChanges = vc_process::EnvironmentChanges;
 
 struct ProgramLaunch {
     std::filesystem::path executable;

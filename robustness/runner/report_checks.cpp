@@ -4,15 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_testkit/file_io.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 #include "program_run.hpp"
 
 namespace vc_robustness {
 
 std::string xml_problems(std::string_view document) {
-    const vc_testkit::TemporaryDirectory directory("vc-report");
+    const vc_common::TemporaryDirectory directory("vc-report");
     const auto file = directory.path() / "report.xml";
     vc_testkit::write_file(file, document);
     const ProgramOutcome lint =

@@ -20,8 +20,8 @@
 
 #include <vc_process/command.hpp>
 #include <vc_process/pipe.hpp>
+#include <vc_common/temporary_directory.hpp>
 #include <vc_testkit/file_io.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 #include "process_table.hpp"
 #include "program_run.hpp"
@@ -96,7 +96,7 @@ class SuiteRun {
     }
 
   private:
-    vc_testkit::TemporaryDirectory temporary_{"vc-tmpdir"};
+    vc_common::TemporaryDirectory temporary_{"vc-tmpdir"};
     std::string marker_;
     std::optional<vc_process::ChildProcess> child_;
 };

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
 #include <vc_testkit/file_io.hpp>
 #include <vc_testkit/process_table.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 extern char** environ;
 
@@ -72,7 +72,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(DriverList, PrintsThePlaceChangeAndKeyOfEachSampledMutant) {
     // Without the checked-in list, so that no mutant of the sample carries a reason line.
-    const vc_testkit::TemporaryDirectory scratch;
+    const vc_common::TemporaryDirectory scratch;
     vc_testkit::write_file(scratch.path() / "equivalent.txt", "");
     const DriverRun run = run_driver(
         {"--list", "--sample", "5", "--equivalents", (scratch.path() / "equivalent.txt").string()});
@@ -199,7 +199,7 @@ class DriverRunOnAFakeProject : public ::testing::Test {
         return all;
     }
 
-    vc_testkit::TemporaryDirectory scratch_{"vc-mutation-driver-test"};
+    vc_common::TemporaryDirectory scratch_{"vc-mutation-driver-test"};
     fs::path source_ = scratch_.path() / "project";
     fs::path work_ = scratch_.path() / "work";
 };

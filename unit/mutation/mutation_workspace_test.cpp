@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_testkit/file_io.hpp>
-#include <vc_testkit/temporary_directory.hpp>
 
 namespace vc_mutation {
 namespace {
@@ -36,7 +36,7 @@ class Workspace : public ::testing::Test {
         fs::create_symlink("vesk/src/a.cpp", source_ / "link");
     }
 
-    vc_testkit::TemporaryDirectory scratch_{"vc-mutation-workspace-test"};
+    vc_common::TemporaryDirectory scratch_{"vc-mutation-workspace-test"};
     fs::path source_ = scratch_.path() / "checkout";
 };
 
@@ -92,7 +92,7 @@ TEST_F(Workspace, RemovesWhatATestLeftWithoutPermissions) {
 }
 
 TEST(MutatedFile, HoldsTheMutantWhileItLivesAndTheOriginalAfter) {
-    const vc_testkit::TemporaryDirectory scratch("vc-mutation-file-test");
+    const vc_common::TemporaryDirectory scratch("vc-mutation-file-test");
     const fs::path file = scratch.path() / "a.cpp";
     vc_testkit::write_file(file, "return a < b;\n");
     {
@@ -103,7 +103,7 @@ TEST(MutatedFile, HoldsTheMutantWhileItLivesAndTheOriginalAfter) {
 }
 
 TEST(MutatedFile, PutsTheOriginalBackWhenAnExceptionLeavesTheScope) {
-    const vc_testkit::TemporaryDirectory scratch("vc-mutation-file-test");
+    const vc_common::TemporaryDirectory scratch("vc-mutation-file-test");
     const fs::path file = scratch.path() / "a.cpp";
     vc_testkit::write_file(file, "original\n");
     try {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_process/child_process.hpp>
 #include <vc_process/pipe.hpp>
 
@@ -172,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
 class InputFrom : public ::testing::TestWithParam<bool> {};
 
 TEST_P(InputFrom, ADescriptorOrAFileReachesTheChild) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("vc-process-input-" + std::to_string(::getpid()));
+    const vc_common::TemporaryDirectory directory("vc-process-input");
+    const std::filesystem::path path = directory.path() / "input";
     {
         FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         ASSERT_TRUE(file.is_open());
@@ -183,7 +184,6 @@ TEST_P(InputFrom, ADescriptorOrAFileReachesTheChild) {
     Command command = child_probe({"echo-stdin"});
     command.input = GetParam() ? ChildStream::from(file.get()) : ChildStream::file(path);
     const Finished finished = run(command);
-    std::filesystem::remove(path);
     EXPECT_EQ(finished.output, "the document");
     EXPECT_EQ(finished.status.exit_code(), 0);
 }

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "vc_testkit/temporary_directory.hpp"
+#include "vc_common/temporary_directory.hpp"
 
 namespace vc_testkit {
 namespace {
+
+using vc_common::TemporaryDirectory;
 
 namespace fs = std::filesystem;
 

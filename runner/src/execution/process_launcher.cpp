@@ -11,6 +11,7 @@
 
 #include <vc_process/command.hpp>
 #include <vc_process/deadline.hpp>
+#include <vc_process/environment.hpp>
 #include <vc_process/errno_error.hpp>
 #include <vc_process/pipe.hpp>
 
@@ -18,8 +19,6 @@
 #include "execution/high_descriptors.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/test_execution.hpp"
-
-extern char** environ;
 
 namespace vctest {
 namespace {
@@ -39,18 +38,6 @@ TestLauncher::Finished not_started(std::size_t index, const TestDescriptor& test
     result.message = "test not started: the run was interrupted while it waited for descriptors";
     result.exec_time = std::chrono::nanoseconds(0);
     return TestLauncher::Finished{index, std::move(result)};
-}
-
-bool is_protocol_variable(std::string_view entry) {
-    const std::string_view name = entry.substr(0, entry.find('='));
-    return name == kChildTestNameVariable || name == kChildThreadNumberVariable;
-}
-
-std::string variable(std::string_view name, std::string_view value) {
-    std::string entry(name);
-    entry += '=';
-    entry += value;
-    return entry;
 }
 
 vc_process::ChildProcess spawn(const vc_process::Command& command, const std::string& what) {
@@ -83,16 +70,15 @@ ProcessLauncher::ProcessLauncher(std::string program, bool capture,
     : program_(std::move(program)),
       capture_(capture),
       time_limit_(time_limit),
+      environment_(vc_process::Environment::inherited()
+                       .remove(kChildTestNameVariable)
+                       .remove(kChildThreadNumberVariable)
+                       .entries()),
       woken_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (!woken_.is_open()) {
         throw std::system_error(errno, std::generic_category(), "cannot create an eventfd");
     }
     woken_ = above_standard_streams(std::move(woken_));
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!is_protocol_variable(*entry)) {
-            environment_.emplace_back(*entry);
-        }
-    }
 }
 
 void ProcessLauncher::start(std::size_t index, const TestDescriptor& test, unsigned thread_number) {
@@ -145,9 +131,9 @@ void ProcessLauncher::start_process(std::size_t index, const TestDescriptor& tes
     vc_process::Command command{
         .executable = self_executable, .arguments = {"--exact", name}, .program_name = program_};
     command.environment = environment_;
-    command.environment.push_back(variable(kChildTestNameVariable, name));
+    command.environment.push_back(vc_process::environment_entry(kChildTestNameVariable, name));
     command.environment.push_back(
-        variable(kChildThreadNumberVariable, std::to_string(thread_number)));
+        vc_process::environment_entry(kChildThreadNumberVariable, std::to_string(thread_number)));
     if (capture_) {
         output = pipe_above_standard_streams();
         command.output = vc_process::ChildStream::from(output.write_end.get());

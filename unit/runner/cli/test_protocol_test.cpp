@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vc_testkit/temporary_directory.hpp>
+#include <vc_common/temporary_directory.hpp>
 
 #include "cli/environment_fixture.hpp"
 
@@ -59,7 +59,7 @@ TEST(TestProtocol, MalformedShardVariablesStopTheRun) {
 }
 
 TEST(TestProtocol, TheShardStatusFileIsTouched) {
-    const vc_testkit::TemporaryDirectory scratch;
+    const vc_common::TemporaryDirectory scratch;
     const std::filesystem::path status = scratch.path() / "shard-status";
     touch_shard_status_file(fixed({{"TEST_SHARD_STATUS_FILE", status.string()}}));
     EXPECT_TRUE(std::filesystem::exists(status));

@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
+
+#include <vc_common/temporary_directory.hpp>
 
 #include "capture/output_capture.hpp"
 #include "child_registry.hpp"
@@ -31,27 +32,6 @@ enum class Mode { worker_threads, child_processes };
 std::string mode_name(const ::testing::TestParamInfo<Mode>& info) {
     return info.param == Mode::worker_threads ? "WorkerThreads" : "ChildProcesses";
 }
-
-// A directory for one test, removed with its contents when it ends.
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::random_device random;
-        path_ =
-            std::filesystem::temp_directory_path() / ("vctest-unit-" + std::to_string(random()));
-        std::filesystem::create_directory(path_);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 class Launchers : public ::testing::TestWithParam<Mode> {
   protected:
@@ -163,7 +143,7 @@ TEST_P(Outcomes, StopReportsNumberTheTestsInStartOrder) {
 }
 
 TEST_P(Outcomes, TestsRunSideBySideUpToTheThreadCount) {
-    const ScratchDirectory directory;
+    const vc_common::TemporaryDirectory directory("vctest-unit");
     ASSERT_EQ(setenv(std::string(kRendezvousDirVariable).c_str(), directory.path().c_str(), 1), 0);
     settings.threads = 4;
     const RunTally tally =

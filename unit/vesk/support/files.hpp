@@ -3,15 +3,15 @@
 #include <filesystem>
 #include <string_view>
 
-#include <vc_testkit/changelog_texts.hpp>
+#include <vc_common/changelog_texts.hpp>
 #include <vc_testkit/file_io.hpp>
 #include <vc_testkit/sandbox_layout.hpp>
 
 namespace vesk::testing {
 
 // The changelogs the integration suite writes, byte for byte.
-inline constexpr std::string_view kSixEntryChangelog = vc_testkit::kFullChangelogText;
-inline constexpr std::string_view kSingleEntryChangelog = vc_testkit::kSingleEntryChangelogText;
+inline constexpr std::string_view kSixEntryChangelog = vc_common::kFullChangelogText;
+inline constexpr std::string_view kSingleEntryChangelog = vc_common::kSingleEntryChangelogText;
 
 using vc_testkit::read_file;
 

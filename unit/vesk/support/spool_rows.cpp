@@ -5,13 +5,13 @@
 
 #include <sqlite3.h>
 
-#include <vc_testkit/sqlite_handles.hpp>
+#include <vc_common/sqlite_handles.hpp>
 
 namespace vesk::testing {
 namespace {
 
-using Database = vc_testkit::SqliteConnection;
-using Statement = vc_testkit::SqliteStatement;
+using Database = vc_common::SqliteConnection;
+using Statement = vc_common::SqliteStatement;
 
 Database open(const std::filesystem::path& spool, int flags) {
     sqlite3* raw = nullptr;

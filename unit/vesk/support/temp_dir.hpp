@@ -1,9 +1,9 @@
 #pragma once
 
-#include <vc_testkit/temporary_directory.hpp>
+#include <vc_common/temporary_directory.hpp>
 
 namespace vesk::testing {
 
-using TempDir = vc_testkit::TemporaryDirectory;
+using TempDir = vc_common::TemporaryDirectory;
 
 }  // namespace vesk::testing

@@ -1,7 +1,8 @@
-#include "vc_testkit/temporary_directory.hpp"
+#include "vc_common/temporary_directory.hpp"
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 
 #include "vc_testkit/file_io.hpp"
 
-namespace vc_testkit {
+namespace vc_common {
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,13 +28,39 @@ TEST(TemporaryDirectory, IsNewEmptyAndNamedAfterItsPrefix) {
     }
 }
 
+TEST(TemporaryDirectory, IsMadeInTheParentItIsGiven) {
+    const TemporaryDirectory parent;
+    fs::path path;
+    {
+        const TemporaryDirectory directory("nested", parent.path());
+        path = directory.path();
+        EXPECT_EQ(path.parent_path(), parent.path());
+        EXPECT_TRUE(fs::is_directory(path));
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_THROW(TemporaryDirectory("nested", parent.path() / "missing"), std::system_error);
+}
+
+TEST(TemporaryDirectory, StaysWhenKept) {
+    fs::path path;
+    {
+        TemporaryDirectory directory;
+        path = directory.path();
+        vc_testkit::write_file(path / "file", "bytes");
+        directory.keep();
+    }
+    EXPECT_TRUE(fs::exists(path / "file"));
+    EXPECT_FALSE(remove_tree(path));
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(TemporaryDirectory, GoesWithNestedContents) {
     fs::path path;
     {
         const TemporaryDirectory directory;
         path = directory.path();
         fs::create_directories(path / "a" / "b");
-        write_file(path / "a" / "b" / "file", "bytes");
+        vc_testkit::write_file(path / "a" / "b" / "file", "bytes");
         fs::create_symlink(path / "a", path / "link");
     }
     EXPECT_FALSE(fs::exists(path));
@@ -48,7 +75,7 @@ TEST(TemporaryDirectory, GoesEvenWhenItsContentsAreLocked) {
         const TemporaryDirectory directory;
         path = directory.path();
         fs::create_directories(path / "read_only" / "sealed");
-        write_file(path / "read_only" / "sealed" / "file", "bytes");
+        vc_testkit::write_file(path / "read_only" / "sealed" / "file", "bytes");
         fs::permissions(path / "read_only" / "sealed", fs::perms::none);
         fs::permissions(path / "read_only", fs::perms::owner_read | fs::perms::owner_exec);
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
@@ -57,4 +84,4 @@ TEST(TemporaryDirectory, GoesEvenWhenItsContentsAreLocked) {
 }
 
 }  // namespace
-}  // namespace vc_testkit
+}  // namespace vc_common

@@ -6,7 +6,7 @@
 
 // Owning handles for the SQLite connections and statements of the test
 // programs: a connection is closed and a statement finalised on every path.
-namespace vc_testkit {
+namespace vc_common {
 
 struct SqliteConnectionCloser {
     void operator()(sqlite3* connection) const noexcept { sqlite3_close_v2(connection); }
@@ -17,4 +17,4 @@ struct SqliteStatementFinalizer {
 using SqliteConnection = std::unique_ptr<sqlite3, SqliteConnectionCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteStatementFinalizer>;
 
-}  // namespace vc_testkit
+}  // namespace vc_common

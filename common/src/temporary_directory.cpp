@@ -1,4 +1,4 @@
-#include "vc_testkit/temporary_directory.hpp"
+#include "vc_common/temporary_directory.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "vc_process/errno_error.hpp"
 
-namespace vc_testkit {
+namespace vc_common {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,15 +35,21 @@ std::error_code remove_tree(const fs::path& root) noexcept {
     return error;
 }
 
-TemporaryDirectory::TemporaryDirectory(std::string_view name_prefix) {
-    std::string pattern =
-        (fs::temp_directory_path() / (std::string(name_prefix) + "-XXXXXX")).string();
+TemporaryDirectory::TemporaryDirectory(std::string_view name_prefix)
+    : TemporaryDirectory(name_prefix, fs::temp_directory_path()) {}
+
+TemporaryDirectory::TemporaryDirectory(std::string_view name_prefix, const fs::path& parent) {
+    std::string pattern = (parent / (std::string(name_prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         vc_process::throw_errno("cannot create a temporary directory " + pattern);
     }
     path_ = pattern;
 }
 
-TemporaryDirectory::~TemporaryDirectory() { static_cast<void>(remove_tree(path_)); }
+TemporaryDirectory::~TemporaryDirectory() {
+    if (!kept_) {
+        static_cast<void>(remove_tree(path_));
+    }
+}
 
-}  // namespace vc_testkit
+}  // namespace vc_common

@@ -4,7 +4,7 @@
 
 // The changelog texts the suite writes, byte for byte; the project's other
 // checks of the tool use the same bytes.
-namespace vc_testkit {
+namespace vc_common {
 
 // The newest release of the six-entry changelog, and the one before it.
 inline constexpr std::string_view kNewestChangelogVersion = "1.10.10";
@@ -49,4 +49,4 @@ inline constexpr std::string_view kSingleEntryChangelogText =
     "- Entry for 1.10.9.\n";
 static_assert(kSingleEntryChangelogText.size() == 59);
 
-}  // namespace vc_testkit
+}  // namespace vc_common
