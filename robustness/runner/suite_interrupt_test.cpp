@@ -251,7 +251,7 @@ class HungBody : public ::testing::TestWithParam<HungBodyCase> {};
 // removes the sandbox it registered.
 TEST_P(HungBody, IsReportedInterruptedAndItsSandboxRemoved) {
     const HungBodyCase& row = GetParam();
-    const vc_testkit::TemporaryDirectory temporary("vc-tmpdir");
+    const vc_common::TemporaryDirectory temporary("vc-tmpdir");
     const std::string marker = unique_run_marker();
     std::vector<std::string> arguments = row.arguments;
     arguments.insert(arguments.end(), {"--exact", "hangs_in_a_sandbox"});
