@@ -15,6 +15,8 @@ namespace {
 // The suite runs the tool this many times: once per test, twice in the test
 // of the malformed sentinel.
 constexpr int kToolRunsPerSuite = 17;
+// The tests of each of the two empty suites.
+constexpr double kEmptyTests = 10000;
 // Process-per-test is judged on a machine of this many cores or more.
 constexpr unsigned kCoresForSpeedup = 15;
 
@@ -173,9 +175,17 @@ void Benchmarks::runner(Report& report) {
                             runs.samples(runner_list_index).median_ms(),
                             "GoogleTest --gtest_list_tests",
                             runs.samples(gtest_list_index).median_ms(), Goal::at_most(0.5)));
-    report.add(ratio_figure("runner, run of 10,000 empty tests",
-                            runs.samples(runner_run_index).median_ms(), "GoogleTest run",
-                            runs.samples(gtest_run_index).median_ms(), Goal::at_most(0.5)));
+    // A run's time beyond the listing's is what running the tests costs: the
+    // start-up and the registry are in both.
+    const auto per_test_us = [&runs](std::size_t run_index, std::size_t list_index) {
+        return (runs.samples(run_index).median_ms() - runs.samples(list_index).median_ms()) *
+               1000.0 / kEmptyTests;
+    };
+    const double runner_us = per_test_us(runner_run_index, runner_list_index);
+    const double gtest_us = per_test_us(gtest_run_index, gtest_list_index);
+    report.add(Figure{"runner, per test of a run of 10,000 empty tests (run less --list)",
+                      fixed(runner_us, 2, " us"), "GoogleTest " + fixed(gtest_us, 2, " us"),
+                      runner_us / gtest_us, "x", Goal::at_most(1.0)});
 }
 
 void Benchmarks::peak_memory(Report& report) const {
