@@ -57,13 +57,16 @@ void Benchmarks::hook_idle_nothing_changes(Report& report) {
 }
 
 void Benchmarks::hook_idle_mismatch(Report& report) {
-    const HookSandbox empty_sandbox(HookSandbox::kCurrentVersion);
-    const Invocation empty = empty_program_like(
-        empty_sandbox.hook_idle(programs_.vesk, hook_environment_), programs_.empty_program);
-
     InterleavedRuns runs;
-    const auto empty_index =
-        runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
+    // Each run in a fresh home: a first turn creates the spool.
+    const auto floor_index = runs.add([&] {
+        const HookSandbox sandbox("1.10.9");
+        const RunOutcome outcome =
+            run_expecting_success(sandbox.durable_floor(programs_.durable_floor, hook_environment_),
+                                  "the durable floor program");
+        sandbox.require_emitted();
+        return outcome.wall_time;
+    });
     const auto hook_index = runs.add([&] {
         const HookSandbox sandbox("1.10.9");
         const RunOutcome outcome = run_expecting_success(
@@ -74,9 +77,10 @@ void Benchmarks::hook_idle_mismatch(Report& report) {
     });
     runs.run(settings_.startup_rounds);
 
-    report.add(ratio_figure("hook-idle, mismatch (emits)", runs.samples(hook_index).median_ms(),
-                            "empty static program", runs.samples(empty_index).median_ms(),
-                            Goal::at_most(4.0)));
+    report.add(ratio_figure("hook-idle, mismatch, fresh home (emits)",
+                            runs.samples(hook_index).median_ms(),
+                            "durable floor program, fresh home",
+                            runs.samples(floor_index).median_ms(), Goal::at_most(1.15)));
 }
 
 bool Benchmarks::suite_has_process_per_test() const {
