@@ -121,12 +121,13 @@ void WorkerPool::wait_finished(std::optional<Clock::time_point> deadline,
         lock.unlock();
         before_sleeping();
         lock.lock();
-        // Short tests come back from the awake workers, which take the queued
-        // ones in turn; waking the others for them would cost more than the
-        // tests. Tests still queued after a moment get workers of their own:
-        // the awake ones may be in tests that wait for each other.
-        if (!jobs_.empty() &&
-            !results_available_.wait_until(lock, Clock::now() + kHandOverTime, ready)) {
+        // Short tests come back from the awake workers within a moment, and
+        // so do tests that have just ended (the schedule can no longer read
+        // their clocks): waking other workers for the queued tests would cost
+        // more than they do. Tests still queued after that moment get workers
+        // of their own: the awake ones may be in tests that wait for each other.
+        if (!results_available_.wait_until(lock, Clock::now() + kHandOverTime, ready) &&
+            !jobs_.empty()) {
             provide_workers(jobs_.size());
         }
         if (deadline) {
