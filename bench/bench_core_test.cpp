@@ -154,5 +154,18 @@ TEST(HookSandbox, ChecksTellTheNothingChangesPathFromAnEmission) {
     EXPECT_THROW(mismatch.require_untouched(), std::runtime_error);
 }
 
+// The yardstick of a first turn leaves a fresh home as the tool does: the spool
+// made and the new version recorded.
+TEST(HookSandbox, TheFreshHomeFloorLeavesWhatAFirstTurnLeaves) {
+    const HookSandbox sandbox("1.10.9");
+    run_expecting_success(
+        sandbox.durable_floor(
+            DURABLE_FLOOR_PATH,
+            vc_process::Environment::inherited().remove_prefixed("VESK_").entries()),
+        "the durable floor program");
+    EXPECT_NO_THROW(sandbox.require_emitted());
+    EXPECT_THROW(sandbox.require_untouched(), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace vc_bench

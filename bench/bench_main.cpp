@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         .vesk = VC_VESK_PATH,
         .suite = SUITE_PATH,
         .empty_program = EMPTY_PROGRAM_PATH,
+        .durable_floor = DURABLE_FLOOR_PATH,
         .empty_runner_suite = EMPTY_RUNNER_SUITE_PATH,
         .empty_gtest_suite = EMPTY_GTEST_SUITE_PATH,
     };
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         benchmarks.peak_memory(report);
         vc_bench::accumulation_benchmarks(
             {.vesk = programs.vesk,
-             .durable_floor = DURABLE_FLOOR_PATH,
+             .durable_floor = programs.durable_floor,
              .hook_environment =
                  vc_process::Environment::inherited().remove_prefixed("VESK_").entries(),
              .rounds = line.settings.startup_rounds,

@@ -16,6 +16,8 @@ namespace {
 // The suite runs the tool this many times: once per test, twice in the test
 // of the malformed sentinel.
 constexpr int kToolRunsPerSuite = 17;
+// The tests of each of the two empty suites.
+constexpr double kEmptyTests = 10000;
 // Process-per-test is judged on a machine of this many cores or more.
 constexpr unsigned kCoresForSpeedup = 15;
 
@@ -60,13 +62,16 @@ void Benchmarks::hook_idle_nothing_changes(Report& report) {
 }
 
 void Benchmarks::hook_idle_mismatch(Report& report) {
-    const HookSandbox empty_sandbox(HookSandbox::kCurrentVersion);
-    const Invocation empty = empty_program_like(
-        empty_sandbox.hook_idle(programs_.vesk, hook_environment_), programs_.empty_program);
-
     InterleavedRuns runs;
-    const auto empty_index =
-        runs.add([&] { return run_expecting_success(empty, "the empty program").wall_time; });
+    // Each run in a fresh home: a first turn creates the spool.
+    const auto floor_index = runs.add([&] {
+        const HookSandbox sandbox("1.10.9");
+        const RunOutcome outcome =
+            run_expecting_success(sandbox.durable_floor(programs_.durable_floor, hook_environment_),
+                                  "the durable floor program");
+        sandbox.require_emitted();
+        return outcome.wall_time;
+    });
     const auto hook_index = runs.add([&] {
         const HookSandbox sandbox("1.10.9");
         const RunOutcome outcome = run_expecting_success(
@@ -77,9 +82,10 @@ void Benchmarks::hook_idle_mismatch(Report& report) {
     });
     runs.run(settings_.startup_rounds);
 
-    report.add(ratio_figure("hook-idle, mismatch (emits)", runs.samples(hook_index).median_ms(),
-                            "empty static program", runs.samples(empty_index).median_ms(),
-                            Goal::at_most(4.0)));
+    report.add(ratio_figure("hook-idle, mismatch, fresh home (emits)",
+                            runs.samples(hook_index).median_ms(),
+                            "durable floor program, fresh home",
+                            runs.samples(floor_index).median_ms(), Goal::at_most(1.15)));
 }
 
 bool Benchmarks::suite_has_process_per_test() const {
@@ -178,9 +184,17 @@ void Benchmarks::runner(Report& report) {
                             runs.samples(runner_list_index).median_ms(),
                             "GoogleTest --gtest_list_tests",
                             runs.samples(gtest_list_index).median_ms(), Goal::at_most(0.5)));
-    report.add(ratio_figure("runner, run of 10,000 empty tests",
-                            runs.samples(runner_run_index).median_ms(), "GoogleTest run",
-                            runs.samples(gtest_run_index).median_ms(), Goal::at_most(0.5)));
+    // A run's time beyond the listing's is what running the tests costs: the
+    // start-up and the registry are in both.
+    const auto per_test_us = [&runs](std::size_t run_index, std::size_t list_index) {
+        return (runs.samples(run_index).median_ms() - runs.samples(list_index).median_ms()) *
+               1000.0 / kEmptyTests;
+    };
+    const double runner_us = per_test_us(runner_run_index, runner_list_index);
+    const double gtest_us = per_test_us(gtest_run_index, gtest_list_index);
+    report.add(Figure{"runner, per test of a run of 10,000 empty tests (run less --list)",
+                      fixed(runner_us, 2, " us"), "GoogleTest " + fixed(gtest_us, 2, " us"),
+                      runner_us / gtest_us, "x", Goal::at_most(1.0)});
 }
 
 void Benchmarks::peak_memory(Report& report) const {

@@ -13,6 +13,7 @@ struct Programs {
     std::filesystem::path vesk;
     std::filesystem::path suite;
     std::filesystem::path empty_program;
+    std::filesystem::path durable_floor;
     std::filesystem::path empty_runner_suite;
     std::filesystem::path empty_gtest_suite;
 };

@@ -57,6 +57,12 @@ Invocation HookSandbox::hook_idle(const std::filesystem::path& vesk,
         vesk, {"hook-idle"}, std::move(environment).entries(), root_.path() / "hook-input.json"};
 }
 
+Invocation HookSandbox::durable_floor(const std::filesystem::path& program,
+                                      std::vector<std::string> base_environment) const {
+    return Invocation{
+        program, {"--fresh", spool().string(), sentinel().string()}, std::move(base_environment)};
+}
+
 void HookSandbox::require_untouched() const {
     if (vc_testkit::read_existing_file(sentinel()) != written_sentinel_) {
         throw std::runtime_error("hook-idle changed the sentinel " + sentinel().string() +

@@ -26,6 +26,9 @@ class HookSandbox {
     // it on top of `base_environment`.
     Invocation hook_idle(const std::filesystem::path& vesk,
                          std::vector<std::string> base_environment) const;
+    // The durable floor program making a first turn's writes in this sandbox.
+    Invocation durable_floor(const std::filesystem::path& program,
+                             std::vector<std::string> base_environment) const;
 
     // Throws std::runtime_error unless the run left the sentinel byte for byte
     // as written and queued nothing.

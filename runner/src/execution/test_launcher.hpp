@@ -38,9 +38,8 @@ class TestLauncher {
     virtual void take_finished(std::vector<Finished>& finished) = 0;
 
     // The same, but first waits until at least one has finished; appends
-    // nothing when `deadline` passes first. `before_sleeping` runs when the
-    // wait turns out longer than a few microseconds, before this thread
-    // sleeps.
+    // nothing when `deadline` passes first. `before_sleeping` runs when
+    // nothing has finished yet, before this thread sleeps.
     virtual void wait_finished(std::optional<Clock::time_point> deadline,
                                std::vector<Finished>& finished,
                                const std::function<void()>& before_sleeping) = 0;

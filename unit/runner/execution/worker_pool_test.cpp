@@ -1,6 +1,7 @@
 // Worker threads: captured output stays with its test while tests run side
-// by side, threads are named after their test, and a run never uses more
-// threads than tests at once.
+// by side, threads are named after their test, a run never uses more threads
+// than tests at once, and a wait for results ends at its deadline or when
+// woken.
 
 #include "execution/worker_pool.hpp"
 
@@ -8,8 +9,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -133,8 +136,8 @@ TEST(WorkerPool, NeverUsesMoreThreadsThanTestsAtOnce) {
         << "tests run on worker threads";
 }
 
-// Thousands of tests that return at once, more than the queues hold, with
-// workers spinning, sleeping and being woken: each result comes back once.
+// Thousands of tests that return at once, their results taken in piles, with
+// workers sleeping and being woken: each result comes back once.
 std::atomic<int> quick_runs{0};
 void counts_its_run() { ++quick_runs; }
 
@@ -151,6 +154,72 @@ TEST(WorkerPool, AStreamOfQuickTestsReportsEachTestOnce) {
     }
     EXPECT_EQ(reporter.results.size(), tests.size());
     EXPECT_EQ(reported.size(), tests.size()) << "a result was lost or reported twice";
+}
+
+// A test that runs until it is let go, so a wait sees nothing finished.
+std::mutex gate_mutex;
+std::condition_variable gate_opened;
+bool gate_open = false;
+void waits_at_the_gate() {
+    std::unique_lock lock(gate_mutex);
+    gate_opened.wait(lock, [] { return gate_open; });
+}
+void open_gate() {
+    {
+        const std::lock_guard lock(gate_mutex);
+        gate_open = true;
+    }
+    gate_opened.notify_all();
+}
+
+class WaitForResults : public ::testing::Test {
+  protected:
+    WaitForResults() { gate_open = false; }
+    ~WaitForResults() override { open_gate(); }
+
+    // Waits for the one test started, and returns what came back; counts
+    // the times the pool was about to sleep.
+    std::vector<TestLauncher::Finished> wait(std::optional<TestLauncher::Clock::time_point> until) {
+        std::vector<TestLauncher::Finished> finished;
+        pool.wait_finished(until, finished, [this] { ++sleeps; });
+        return finished;
+    }
+
+    const TestDescriptor gated = fake_test("gated", &waits_at_the_gate);
+    WorkerPool pool{false, 1};
+    int sleeps = 0;
+};
+
+TEST_F(WaitForResults, EndsAtTheDeadlineWithNothingFinished) {
+    pool.start(0, gated, 2);
+    const auto deadline = TestLauncher::Clock::now() + 30ms;
+    EXPECT_TRUE(wait(deadline).empty());
+    EXPECT_GE(TestLauncher::Clock::now(), deadline);
+    EXPECT_EQ(sleeps, 1);
+    open_gate();
+    const std::vector<TestLauncher::Finished> finished = wait(std::nullopt);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].index, 0u);
+    EXPECT_EQ(finished[0].result.outcome, TestOutcome::ok);
+}
+
+TEST_F(WaitForResults, AWakeFromAnotherThreadEndsAWaitWithoutADeadline) {
+    pool.start(0, gated, 2);
+    std::jthread waker([this] {
+        std::this_thread::sleep_for(20ms);
+        pool.wake();
+    });
+    EXPECT_TRUE(wait(std::nullopt).empty());
+    waker.join();
+    open_gate();
+    EXPECT_EQ(wait(std::nullopt).size(), 1u) << "the wake is used up by the wait it ended";
+}
+
+TEST_F(WaitForResults, AWakeBeforeTheWaitEndsTheNextOne) {
+    pool.start(0, gated, 2);
+    pool.wake();
+    EXPECT_TRUE(wait(std::nullopt).empty());
+    EXPECT_EQ(sleeps, 0);
 }
 
 }  // namespace
