@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 5> kWrittenColumns{"from_id", "to_id", "t
 
 // The files SQLite may open for a spool: the database, and the rollback journal,
 // write-ahead log and shared-memory index it keeps beside it.
-enum SpoolFile : std::size_t { kDatabase, kJournal, kWriteAheadLog, kSharedMemory };
+enum SpoolFile : std::size_t { kDatabase, kJournal, kWriteAheadLog };
 constexpr std::array<std::string_view, 4> kSpoolFileSuffixes{"", "-journal", "-wal", "-shm"};
 
 // Whether the spool file is there. Anything but a regular file is refused before SQLite
