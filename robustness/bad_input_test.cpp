@@ -32,6 +32,9 @@ struct HookRun {
     bool spool_seeded = true;  // the perch's spool holds another sender's row
     std::optional<std::string>
         spool_bytes{};  // a spool the tool cannot use must stay byte for byte
+    // Planted where the checks' own SQLite would block on them or follow them: removed
+    // once the run is over, after `also`-style checks of what the case planted.
+    std::vector<fs::path> remove_after_run{};
 };
 
 enum class Expect {
@@ -106,6 +109,35 @@ void replace_with_directory(const fs::path& path) {
 void replace_with_link(const fs::path& path, const fs::path& target) {
     fs::remove(path);
     fs::create_symlink(target, path);
+}
+
+// No process has a pid as high as the kernel's limit.
+constexpr std::string_view kDeadPid = "4194304";
+
+// A database of another program, which a link at the spool's name leads to.
+fs::path other_database(const Sandbox& sandbox) { return sandbox.root() / "other-program.db"; }
+
+void link_spool_to(const Sandbox& sandbox, HookRun& run, const fs::path& target) {
+    replace_with_link(sandbox.spool(), target);
+    run.spool_seeded = false;
+}
+
+void plant_beside_spool(const Sandbox& sandbox, HookRun& run, std::string_view suffix,
+                        const std::function<void(const fs::path&)>& plant) {
+    const fs::path companion = sandbox.spool().string() + std::string(suffix);
+    plant(companion);
+    run.remove_after_run.push_back(companion);
+}
+
+void expect_other_database_unchanged(const Sandbox& sandbox) {
+    EXPECT_EQ(read_file(other_database(sandbox)), read_file(sandbox.root() / "other-program.copy"))
+        << "the tool wrote through the link";
+    EXPECT_FALSE(fs::exists(other_database(sandbox).string() + "-journal"));
+}
+
+void make_other_database(const Sandbox& sandbox) {
+    seed_foreign_row(other_database(sandbox));
+    fs::copy_file(other_database(sandbox), sandbox.root() / "other-program.copy");
 }
 
 void replace_info(const Sandbox& sandbox, std::string_view contents) {
@@ -390,11 +422,14 @@ std::vector<BadInput> bad_inputs() {
 
         {"temporary_sentinel_of_a_killed_run",
          [](const Sandbox& sandbox, HookRun&) {
-             write_file(sandbox.root() / "last-seen-version.json.4242.17.tmp", R"({"versi)");
+             write_file(
+                 sandbox.root() / ("last-seen-version.json." + std::string(kDeadPid) + ".17.tmp"),
+                 R"({"versi)");
          },
          Expect::notice, "", perch, std::nullopt,
          [](const Sandbox& sandbox) {
-             EXPECT_FALSE(fs::exists(sandbox.root() / "last-seen-version.json.4242.17.tmp"))
+             EXPECT_FALSE(fs::exists(
+                 sandbox.root() / ("last-seen-version.json." + std::string(kDeadPid) + ".17.tmp")))
                  << "left behind";
          }},
 
@@ -445,6 +480,108 @@ std::vector<BadInput> bad_inputs() {
              fs::create_directory(sandbox.spool());
          },
          Expect::untouched, "spool.db"},
+        // Links and special files at the spool's name and beside it: refused before
+        // SQLite opens anything, so nothing is written through a link and no FIFO
+        // holds the turn up.
+        {"spool_links_to_another_programs_database",
+         [](const Sandbox& sandbox, HookRun& run) {
+             make_other_database(sandbox);
+             link_spool_to(sandbox, run, other_database(sandbox));
+         },
+         Expect::untouched, "spool.db is a symbolic link", perch, std::nullopt,
+         expect_other_database_unchanged},
+        {"spool_links_to_dev_null",
+         [](const Sandbox& sandbox, HookRun& run) { link_spool_to(sandbox, run, "/dev/null"); },
+         Expect::untouched, "spool.db is a symbolic link", perch, std::nullopt,
+         [](const Sandbox&) { EXPECT_FALSE(fs::exists("/dev/null-journal")); }},
+        {"spool_is_a_dangling_link",
+         [](const Sandbox& sandbox, HookRun& run) {
+             link_spool_to(sandbox, run, sandbox.root() / "nowhere.db");
+         },
+         Expect::untouched, "spool.db is a symbolic link", perch, std::nullopt,
+         [](const Sandbox& sandbox) { EXPECT_FALSE(fs::exists(sandbox.root() / "nowhere.db")); }},
+        {"spool_is_a_fifo",
+         [](const Sandbox& sandbox, HookRun& run) {
+             drop_spool(sandbox, run);
+             plant_beside_spool(sandbox, run, "", make_fifo);
+         },
+         Expect::untouched, "spool.db is not a regular file"},
+        {"spool_journal_is_a_fifo",
+         [](const Sandbox& sandbox, HookRun& run) {
+             plant_beside_spool(sandbox, run, "-journal", make_fifo);
+         },
+         Expect::untouched, "spool.db-journal is not a regular file"},
+        {"spool_journal_is_a_fifo_beside_no_spool",
+         [](const Sandbox& sandbox, HookRun& run) {
+             drop_spool(sandbox, run);
+             plant_beside_spool(sandbox, run, "-journal", make_fifo);
+         },
+         Expect::untouched, "spool.db-journal is not a regular file"},
+        {"spool_journal_links_to_another_programs_database",
+         [](const Sandbox& sandbox, HookRun& run) {
+             make_other_database(sandbox);
+             plant_beside_spool(sandbox, run, "-journal", [&](const fs::path& journal) {
+                 fs::create_symlink(other_database(sandbox), journal);
+             });
+         },
+         Expect::untouched, "spool.db-journal is a symbolic link", perch, std::nullopt,
+         expect_other_database_unchanged},
+        {"spool_wal_is_a_fifo",
+         [](const Sandbox& sandbox, HookRun& run) {
+             plant_beside_spool(sandbox, run, "-wal", make_fifo);
+         },
+         Expect::untouched, "spool.db-wal is not a regular file"},
+        {"spool_shm_links_to_dev_zero",
+         [](const Sandbox& sandbox, HookRun& run) {
+             plant_beside_spool(sandbox, run, "-shm",
+                                [](const fs::path& shm) { fs::create_symlink("/dev/zero", shm); });
+         },
+         Expect::untouched, "spool.db-shm is a symbolic link"},
+        {"spool_shm_is_a_directory",
+         [](const Sandbox& sandbox, HookRun& run) {
+             plant_beside_spool(sandbox, run, "-shm",
+                                [](const fs::path& shm) { fs::create_directory(shm); });
+         },
+         Expect::untouched, "spool.db-shm is not a regular file"},
+        {"lock_file_is_a_fifo",
+         [](const Sandbox& sandbox, HookRun&) { make_fifo(sandbox.lock_file()); },
+         Expect::untouched, ".vesk.lock"},
+        {"perch_index_links_elsewhere",
+         [](const Sandbox& sandbox, HookRun&) {
+             fs::create_directory(sandbox.root() / "elsewhere");
+             fs::create_directory_symlink(sandbox.root() / "elsewhere",
+                                          sandbox.root() / ".vesk-perch-index");
+         },
+         Expect::notice, "", perch, std::nullopt,
+         [](const Sandbox& sandbox) {
+             EXPECT_TRUE(fs::is_empty(sandbox.root() / "elsewhere"))
+                 << "the tool wrote through the link";
+         }},
+
+        // What killed turns left behind: removed, as their writer is gone.
+        {"temporary_spool_of_a_killed_run",
+         [](const Sandbox& sandbox, HookRun&) {
+             fs::create_hard_link(sandbox.spool(), sandbox.spool().string() + "." +
+                                                       std::string(kDeadPid) + ".17.tmp");
+         },
+         Expect::notice, "", perch, std::nullopt,
+         [](const Sandbox& sandbox) {
+             EXPECT_FALSE(
+                 fs::exists(sandbox.spool().string() + "." + std::string(kDeadPid) + ".17.tmp"))
+                 << "left behind";
+         }},
+        {"temporary_index_entry_of_a_killed_run",
+         [](const Sandbox& sandbox, HookRun&) {
+             fs::create_directory(sandbox.root() / ".vesk-perch-index");
+             write_file(sandbox.root() / ".vesk-perch-index" /
+                            ("0123456789abcdef." + std::string(kDeadPid) + ".tmp"),
+                        "test-vesk");
+         },
+         Expect::notice, "", perch, std::nullopt,
+         [](const Sandbox& sandbox) {
+             EXPECT_TRUE(fs::is_empty(sandbox.root() / ".vesk-perch-index")) << "left behind";
+         }},
+
         {"spool_empty_file",
          [](const Sandbox& sandbox, HookRun& run) {
              drop_spool(sandbox, run);
@@ -509,6 +646,12 @@ TEST_P(HookIdleMeetsBadInput, ExitsZeroQuietlyKeepsEveryRowAndSaysWhatItSkipped)
     const auto sentinel_before = read_file(sandbox.sentinel());
 
     const auto outcome = run_vesk({"hook-idle"}, run.environment, run.input, run.closed);
+    for (const auto& planted : run.remove_after_run) {
+        EXPECT_TRUE(fs::symlink_status(planted).type() != fs::file_type::not_found &&
+                    !fs::is_regular_file(fs::symlink_status(planted)))
+            << planted << " was replaced";
+        fs::remove(planted);
+    }
 
     EXPECT_FALSE(outcome.timed_out) << "the run hung";
     EXPECT_EQ(outcome.status.exit_code(), 0) << outcome.stderr_bytes;

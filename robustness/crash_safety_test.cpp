@@ -97,6 +97,17 @@ std::size_t count_temporary_sentinels(const Sandbox& sandbox) {
     return count;
 }
 
+// Temporary files anywhere in the sandbox: the spool's, the perch index's, the sentinel's.
+std::vector<std::filesystem::path> temporary_files(const Sandbox& sandbox) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox.root())) {
+        if (entry.path().extension() == ".tmp") {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
 // How long an undisturbed hook run takes here and now, from the recent runs: the random
 // kill delays span it, so they follow the machine's load.
 class RunTimes {
@@ -226,8 +237,8 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
         EXPECT_EQ(next.status.exit_code(), 0) << next.stderr_bytes;
         EXPECT_TRUE(is_blank(next.stdout_bytes));
         EXPECT_EQ(read_file(sandbox.sentinel()), new_sentinel);
-        EXPECT_EQ(count_temporary_sentinels(sandbox), 0U)
-            << "the killed run's temporary sentinel is still there";
+        EXPECT_EQ(temporary_files(sandbox), std::vector<std::filesystem::path>{})
+            << "the killed run's temporary files are still there";
         const auto rows = version_change_rows(sandbox.spool());
         ASSERT_EQ(rows.size(), 1U);
         EXPECT_TRUE(is_clean_notice(rows.front().body));

@@ -15,8 +15,6 @@
 #include <string_view>
 #include <tuple>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "outcome_checks.hpp"
@@ -40,8 +38,10 @@ constexpr std::string_view kUpgradedEntry =
 // time stamp), as a rename that never reached the disk would leave it.
 fs::path saved_sentinel(const Sandbox& sandbox) { return sandbox.root() / "saved-sentinel"; }
 
+// Left by the turn that wrote the sentinel; after the power loss no process has its pid
+// (none has one as high as the kernel's limit).
 fs::path stray_temporary(const Sandbox& sandbox) {
-    return sandbox.root() / ("last-seen-version.json." + std::to_string(::getpid()) + ".7.tmp");
+    return sandbox.root() / "last-seen-version.json.4194304.7.tmp";
 }
 
 struct Leftover {

@@ -134,6 +134,37 @@ bool holds_foreign_row(const std::filesystem::path& spool) {
            });
 }
 
+void leave_interrupted_transaction(const std::filesystem::path& source,
+                                   const std::filesystem::path& spool, bool with_database) {
+    seed_foreign_row(source);
+    const Database database = open_database(source, SQLITE_OPEN_READWRITE);
+    if (!database) {
+        throw std::runtime_error("cannot open " + source.string());
+    }
+    const std::string fill =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(kFillerRows) +
+        ") INSERT INTO messages (from_id, body, created_at) SELECT 'filler', "
+        "printf('filler %d %.1500c', i, 'x'), 'x' FROM n";
+    execute_or_throw(database.get(), source, fill.c_str());
+    // Without flushes the journal's pages count from its size, as after a crash of a
+    // writer that had flushed them; a small cache spills the changes into the file.
+    execute_or_throw(database.get(), source, "PRAGMA synchronous = OFF");
+    execute_or_throw(database.get(), source, "PRAGMA cache_size = 8");
+    execute_or_throw(database.get(), source, "BEGIN IMMEDIATE");
+    const std::string overwrite =
+        "UPDATE messages SET body = '" + std::string(kOverwrittenBody) + "'";
+    execute_or_throw(database.get(), source, overwrite.c_str());
+    const auto copy = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    };
+    copy(source.string() + "-journal", spool.string() + "-journal");
+    if (with_database) {
+        copy(source, spool);
+    }
+    execute_or_throw(database.get(), source, "ROLLBACK");
+}
+
 struct SpoolWriteLock::Connection {
     Database database;
 };

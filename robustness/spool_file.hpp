@@ -38,6 +38,16 @@ void seed_foreign_row(const std::filesystem::path& spool);
 // The seeded row is still there, unchanged.
 [[nodiscard]] bool holds_foreign_row(const std::filesystem::path& spool);
 
+// A transaction of another writer that overwrites the body of every row, cut short by a
+// crash: run on a spool created at `source` (the foreign row and kFillerRows rows of
+// filler, sized so the transaction spills pages to the file before it commits), and
+// copied while it is open. The hot journal lands beside `spool`; with `with_database`,
+// the file as half written lands at `spool` too.
+inline constexpr std::size_t kFillerRows = 300;
+inline constexpr std::string_view kOverwrittenBody = "overwritten by a transaction never committed";
+void leave_interrupted_transaction(const std::filesystem::path& source,
+                                   const std::filesystem::path& spool, bool with_database);
+
 // Holds the spool's write lock (an open exclusive transaction) for the object's lifetime,
 // as another process in the middle of a long write would.
 class SpoolWriteLock {

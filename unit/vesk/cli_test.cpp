@@ -15,6 +15,7 @@
 #include <vc_testkit/scoped_umask.hpp>
 
 #include "support/files.hpp"
+#include "support/settled_directory.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tool_run.hpp"
@@ -382,6 +383,7 @@ TEST_F(VeskExecutableTest, CreatesItsFilesWithTheModesItsOwnerNeeds) {
     testing::write_perch(veskery(), "test-live-psyche", "test-session-psyche", "psyche");
     testing::write_file(root_.path() / "CHANGELOG.md", testing::kSixEntryChangelog);
     testing::write_file(sentinel(), R"({"version":"1.10.9"})");
+    testing::wait_until_settled(veskery());
     for (int turn = 0; turn < 2; ++turn) {  // a notice, then a quiet turn that marks the psyche
         const auto result =
             testing::run_tool({"hook-idle"}, hook_environment(), std::string(kSessionInput));

@@ -149,21 +149,52 @@ TEST_F(CreateFileAtomically, LeavesWhateverIsAlreadyThereAlone) {
     EXPECT_EQ(names_in_dir(), std::vector<std::string>{"spool.db"});
 }
 
-TEST(RemoveAbandonedTemporaries, RemovesOnlyTheTemporariesOfThatFile) {
+// A temporary file's name says which process wrote it: `<target>.<pid>.<n>.tmp`.
+struct TemporaryCase {
+    std::string name;
+    bool old = false;  // last changed longer ago than kAbandonedAfter
+    bool removed;
+};
+
+void PrintTo(const TemporaryCase& c, std::ostream* out) { *out << c.name; }
+
+// No process has a pid as high as the kernel's limit; the test's parent is alive.
+const std::string kDeadPid = "4194304";
+const std::string kLivePid = std::to_string(::getppid());
+
+class RemoveAbandonedTemporaries : public ::testing::TestWithParam<TemporaryCase> {};
+
+TEST_P(RemoveAbandonedTemporaries, RemovesThoseOfThatFileWhoseWriterIsGone) {
     const testing::TempDir dir;
-    for (const char* name : {"spool.db", "spool.db.4242.17.tmp", "spool.db.tmp.keep",
-                             "spool.dbx.1.tmp", "last-seen-version.json.4242.17.tmp"}) {
-        testing::write_file(dir.path() / name, "x");
+    const auto& c = GetParam();
+    testing::write_file(dir.path() / "spool.db", "the spool");
+    testing::write_file(dir.path() / c.name, "x");
+    if (c.old) {
+        std::filesystem::last_write_time(
+            dir.path() / c.name, std::filesystem::file_time_type::clock::now() - kAbandonedAfter -
+                                     std::chrono::minutes(1));
     }
     remove_abandoned_temporaries_of(dir.path() / "spool.db");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        left.push_back(entry.path().filename().string());
-    }
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"last-seen-version.json.4242.17.tmp", "spool.db",
-                                              "spool.db.tmp.keep", "spool.dbx.1.tmp"}));
+    EXPECT_EQ(std::filesystem::exists(dir.path() / c.name), !c.removed);
+    EXPECT_EQ(testing::read_file(dir.path() / "spool.db"), "the spool");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoveAbandonedTemporaries,
+    ::testing::Values(
+        TemporaryCase{"spool.db." + kDeadPid + ".17.tmp", false, true},
+        TemporaryCase{"spool.db." + kDeadPid + ".18446744073709551615.tmp", false, true},
+        TemporaryCase{"spool.db." + kDeadPid + ".tmp", false, true},
+        TemporaryCase{"spool.db." + std::to_string(::getpid()) + ".17.tmp", false, true},
+        TemporaryCase{"spool.db.0.17.tmp", false, true},
+        TemporaryCase{"spool.db." + kLivePid + ".17.tmp", false, false},
+        TemporaryCase{"spool.db." + kLivePid + ".17.tmp", true, true},
+        TemporaryCase{"spool.db.tmp.keep", true, false},
+        TemporaryCase{"spool.db.x.17.tmp", true, false},
+        TemporaryCase{"spool.db.-1.17.tmp", true, false},
+        TemporaryCase{"spool.dbx." + kDeadPid + ".17.tmp", false, false},
+        TemporaryCase{"last-seen-version.json." + kDeadPid + ".17.tmp", false, false}),
+    [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
 
 TEST(ExclusiveFileLock, GivesUpWhenAnotherHolderKeepsTheLockPastTheLimit) {
     const testing::TempDir dir;
@@ -172,6 +203,19 @@ TEST(ExclusiveFileLock, GivesUpWhenAnotherHolderKeepsTheLockPastTheLimit) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(ExclusiveFileLock(lock_file, std::chrono::milliseconds(30)), std::system_error);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+// A FIFO or a link at the lock's name is refused at once, and nothing is created.
+TEST(ExclusiveFileLock, RefusesALockFileThatIsNoRegularFile) {
+    const testing::TempDir dir;
+    const auto lock_file = dir.path() / ".vesk.lock";
+    ASSERT_EQ(::mkfifo(lock_file.c_str(), 0600), 0);
+    EXPECT_THROW(ExclusiveFileLock(lock_file, std::chrono::milliseconds(0)), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_fifo(lock_file));
+    std::filesystem::remove(lock_file);
+    std::filesystem::create_symlink(dir.path() / "elsewhere", lock_file);
+    EXPECT_THROW(ExclusiveFileLock(lock_file, std::chrono::milliseconds(0)), std::system_error);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere"));
 }
 
 TEST(ExclusiveFileLock, IsFreeAgainOnceTheHolderEnds) {

@@ -30,6 +30,7 @@
 
 #include "support/files.hpp"
 #include "support/map_environment.hpp"
+#include "support/settled_directory.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk/file_descriptor.hpp"
@@ -443,6 +444,7 @@ TEST_F(IoFailureTest, TemporaryNamesSurviveMissingRandomNumbersAndTakenNames) {
 }
 
 TEST_F(IoFailureTest, APerchIndexThatCannotBeWrittenLeavesNoTemporaryFile) {
+    testing::wait_until_settled(veskery());
     EXPECT_EQ(run_turn({{"write", ".vesk-perch-index/", ENOSPC}}), HookOutcome::emitted) << notes();
     EXPECT_EQ(notes(), "");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});

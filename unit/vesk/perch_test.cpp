@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.hpp"
+#include "support/settled_directory.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk/perch_index.hpp"
 
@@ -31,6 +32,8 @@ class DirectoryPerchResolverTest : public ::testing::Test {
         return DirectoryPerchResolver{}.resolve(veskery_, session_id, diagnostics_);
     }
     [[nodiscard]] std::string notes() const { return notes_.str(); }
+    // veskery's stamp now, as the resolver compares it with an index entry's.
+    [[nodiscard]] DirectoryStamp stamp() const { return stamp_directory(veskery_).value(); }
 
     testing::TempDir root_;
     std::filesystem::path veskery_ = root_.path() / "veskery";
@@ -179,20 +182,64 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DirectoryPerchResolverTest, RemembersTheChoiceOutsideVeskeryAndTakesItFromThereNextTime) {
     write_record("perch-a", "test-session", kLivePid);
+    write_record("perch-b", "other-session", kLivePid);
+    testing::wait_until_settled(veskery_);
     ASSERT_EQ(resolve("test-session")->id, "perch-a");
-    EXPECT_EQ(index_.lookup("test-session"), "perch-a");
+    EXPECT_EQ(index_.lookup("test-session", stamp()), "perch-a");
     EXPECT_NE(index_.entry("test-session").parent_path(), veskery_);
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(veskery_)) {
         entries.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(entries, std::vector<std::string>{"perch-a"});
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"perch-a", "perch-b"}));
 
-    // A second perch that the scan would prefer: the indexed one, still valid, is kept.
-    write_record("perch-0", "test-session", kLivePid, kNew);
-    const std::string before = notes();
+    // A record garbled in place leaves veskery's entries as they were: the scan would note
+    // it, an index hit reads only the indexed perch.
+    testing::write_file(veskery_ / "perch-b" / "info.json", "{garbled");
     EXPECT_EQ(resolve("test-session")->id, "perch-a");
-    EXPECT_EQ(notes(), before) << "an index hit must not scan";
+    EXPECT_EQ(notes(), "") << "an index hit must not scan";
+}
+
+// The index never changes the scan's answer: a perch added after the first turn indexed
+// the older one wins as it would without the index, with the note, every turn.
+TEST_F(DirectoryPerchResolverTest, APerchAddedAfterTheIndexWasWrittenIsSeen) {
+    write_record("perch-b", "test-session", kLivePid, kOld);
+    testing::wait_until_settled(veskery_);
+    ASSERT_EQ(resolve("test-session")->id, "perch-b");
+    ASSERT_EQ(index_.lookup("test-session", stamp()), "perch-b");
+
+    write_record("perch-c", "test-session", kLivePid, kNew);
+    testing::wait_until_settled(veskery_);
+    for (int turn = 0; turn < 2; ++turn) {
+        notes_.str("");
+        EXPECT_EQ(resolve("test-session")->id, "perch-c") << "turn " << turn;
+        EXPECT_EQ(notes(),
+                  "test: perch 'perch-b' also names session 'test-session'; using 'perch-c', "
+                  "started later\n")
+            << "turn " << turn;
+    }
+}
+
+TEST_F(DirectoryPerchResolverTest, AnEntryIsBelievedOnlyForTheStateOfVeskeryItWasWrittenFor) {
+    write_record("perch-x", "test-session", kLivePid, kOld);
+    write_record("perch-z", "test-session", kLivePid, kNew);
+    ASSERT_TRUE(index_.remember("test-session", "perch-x", DirectoryStamp{"1:2:3.4", true}));
+    EXPECT_EQ(resolve("test-session")->id, "perch-z");
+    EXPECT_NE(notes().find("perch 'perch-x' also names session"), std::string::npos) << notes();
+    EXPECT_EQ(index_.lookup("test-session", DirectoryStamp{"1:2:3.4", true}), "perch-x")
+        << "an answer among several perches is never indexed";
+}
+
+TEST_F(DirectoryPerchResolverTest, AVeskeryChangedJustNowIsNotIndexed) {
+    write_record("perch-a", "test-session", kLivePid);
+    const auto just_now = stamp_directory(veskery_);
+    ASSERT_TRUE(just_now);
+    if (just_now->settled) {
+        GTEST_SKIP() << "the file system's clock ticked between the write and the stamp";
+    }
+    EXPECT_EQ(resolve("test-session")->id, "perch-a");
+    EXPECT_FALSE(std::filesystem::exists(index_.entry("test-session")));
 }
 
 // What the index may say that the resolver must not believe.
@@ -208,15 +255,14 @@ void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
 class StaleIndexEntry : public DirectoryPerchResolverTest,
                         public ::testing::WithParamInterface<StaleCase> {};
 
-TEST_P(StaleIndexEntry, FallsBackToTheScanAndRecordsItsAnswer) {
+TEST_P(StaleIndexEntry, FallsBackToTheScan) {
     const auto& c = GetParam();
     write_record("perch-x", c.perch_x_session, c.perch_x_pid);
     write_record("perch-z", "test-session", kLivePid);
-    ASSERT_TRUE(index_.remember("test-session", c.indexed));
+    ASSERT_TRUE(index_.remember("test-session", c.indexed, stamp()));
     const auto perch = resolve("test-session");
     ASSERT_TRUE(perch);
     EXPECT_EQ(perch->id, "perch-z");
-    EXPECT_EQ(index_.lookup("test-session"), "perch-z");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,6 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
         StaleCase{"not a plain name", "../veskery/perch-z", "other-session", kLivePid},
         StaleCase{"empty", "", "other-session", kLivePid}),
     [](const auto& param_info) { return "Case" + std::to_string(param_info.index); });
+
+TEST_F(DirectoryPerchResolverTest, AStaleEntryIsReplacedByTheAnswerOfTheScan) {
+    write_record("perch-z", "test-session", kLivePid);
+    ASSERT_TRUE(index_.remember("test-session", "perch-gone", stamp()));
+    testing::wait_until_settled(veskery_);
+    EXPECT_EQ(resolve("test-session")->id, "perch-z");
+    EXPECT_EQ(index_.lookup("test-session", stamp()), "perch-z");
+}
 
 TEST_F(DirectoryPerchResolverTest, ARecordWithoutPidOrWithAStartThatIsNoTextStillCounts) {
     // No pid: the process cannot be judged dead, so this perch is as alive as a live one;
@@ -261,21 +315,32 @@ TEST_F(DirectoryPerchResolverTest, AVeskeryThatCannotBeListedIsNoted) {
 }
 
 TEST_F(DirectoryPerchResolverTest, AnIndexEntryThatIsNoPlainNameIsNotBelieved) {
-    for (const std::string& entry : {std::string("perch-a\0x", 9), std::string("a/b"),
-                                     std::string("."), std::string(".."), std::string()}) {
-        testing::write_file(index_.entry("test-session"), entry);
-        EXPECT_EQ(index_.lookup("test-session"), std::nullopt) << ::testing::PrintToString(entry);
+    std::filesystem::create_directories(veskery_);
+    const std::string line_end_and_stamp = "\n" + stamp().text;
+    for (const std::string& id : {std::string("perch-a\0x", 9), std::string("a/b"),
+                                  std::string("."), std::string(".."), std::string()}) {
+        testing::write_file(index_.entry("test-session"), id + line_end_and_stamp);
+        EXPECT_EQ(index_.lookup("test-session", stamp()), std::nullopt)
+            << ::testing::PrintToString(id);
     }
-    testing::write_file(index_.entry("test-session"), "perch-a..b");
-    EXPECT_EQ(index_.lookup("test-session"), "perch-a..b");
+    for (const std::string& entry : {std::string("perch-a"), "perch-a" + line_end_and_stamp + "\n",
+                                     std::string("perch-a\n1:2:3.4")}) {
+        testing::write_file(index_.entry("test-session"), entry);
+        EXPECT_EQ(index_.lookup("test-session", stamp()), std::nullopt)
+            << ::testing::PrintToString(entry);
+    }
+    testing::write_file(index_.entry("test-session"), "perch-a..b" + line_end_and_stamp);
+    EXPECT_EQ(index_.lookup("test-session", stamp()), "perch-a..b");
 }
 
 TEST_F(DirectoryPerchResolverTest, AnIndexEntryIsReadUpToItsBound) {
-    const std::string longest(4096, 'p');
-    testing::write_file(index_.entry("test-session"), longest);
-    EXPECT_EQ(index_.lookup("test-session"), longest);
-    testing::write_file(index_.entry("test-session"), longest + "p");
-    EXPECT_EQ(index_.lookup("test-session"), std::nullopt);
+    std::filesystem::create_directories(veskery_);
+    const std::string line_end_and_stamp = "\n" + stamp().text;
+    const std::string longest(4096 - line_end_and_stamp.size(), 'p');
+    testing::write_file(index_.entry("test-session"), longest + line_end_and_stamp);
+    EXPECT_EQ(index_.lookup("test-session", stamp()), longest);
+    testing::write_file(index_.entry("test-session"), longest + "p" + line_end_and_stamp);
+    EXPECT_EQ(index_.lookup("test-session", stamp()), std::nullopt);
 }
 
 // The index only saves work: when it cannot be written the scan still answers, every
@@ -283,7 +348,8 @@ TEST_F(DirectoryPerchResolverTest, AnIndexEntryIsReadUpToItsBound) {
 TEST_F(DirectoryPerchResolverTest, AnIndexThatCannotBeWrittenOnlyCostsTheScan) {
     write_record("perch-a", "test-session", kLivePid);
     testing::write_file(root_.path() / ".vesk-perch-index", "not a directory");
-    EXPECT_FALSE(index_.remember("test-session", "perch-a"));
+    EXPECT_FALSE(index_.remember("test-session", "perch-a", stamp()));
+    testing::wait_until_settled(veskery_);
     for (int turn = 0; turn < 2; ++turn) {
         const auto perch = resolve("test-session");
         ASSERT_TRUE(perch);
@@ -297,7 +363,8 @@ TEST_F(DirectoryPerchResolverTest, AnEntryThatCannotBeReplacedLeavesNoTemporaryF
     write_record("perch-a", "test-session", kLivePid);
     const auto entry = index_.entry("test-session");
     testing::write_file(entry / "in the way", "");
-    EXPECT_FALSE(index_.remember("test-session", "perch-a"));
+    EXPECT_FALSE(index_.remember("test-session", "perch-a", stamp()));
+    testing::wait_until_settled(veskery_);
     const auto perch = resolve("test-session");
     ASSERT_TRUE(perch);
     EXPECT_EQ(perch->id, "perch-a");
@@ -307,6 +374,50 @@ TEST_F(DirectoryPerchResolverTest, AnEntryThatCannotBeReplacedLeavesNoTemporaryF
     }
     EXPECT_EQ(names, std::vector<std::string>{entry.filename().string()});
     EXPECT_TRUE(std::filesystem::is_directory(entry));
+}
+
+// Killed turns leave temporary entries, named by their writer's pid; a later scan
+// removes those whose writer is gone, and no other.
+TEST_F(DirectoryPerchResolverTest, AScanSweepsTheTemporaryEntriesOfWritersThatAreGone) {
+    write_record("perch-a", "test-session", kLivePid);
+    const std::string hash = index_.entry("other-session").filename().string();
+    const std::string dead = std::to_string(dead_pid());
+    const std::string parent = std::to_string(::getppid());
+    for (const std::string& name : {hash + "." + dead + ".17.tmp", hash + "." + dead + ".tmp",
+                                    hash + "." + parent + ".17.tmp", hash + ".keep"}) {
+        testing::write_file(root_.path() / ".vesk-perch-index" / name, "perch-a");
+    }
+    ASSERT_EQ(resolve("test-session")->id, "perch-a");
+    std::vector<std::string> left;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(root_.path() / ".vesk-perch-index")) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{hash + "." + parent + ".17.tmp", hash + ".keep"}));
+}
+
+// The index is written only into a directory of its own in the product home.
+TEST_F(DirectoryPerchResolverTest, AnIndexDirectoryThatIsALinkIsNotWrittenThrough) {
+    write_record("perch-a", "test-session", kLivePid);
+    std::filesystem::create_directories(root_.path() / "elsewhere");
+    testing::write_file(root_.path() / "elsewhere" /
+                            (index_.entry("test-session").filename().string() + "." +
+                             std::to_string(dead_pid()) + ".1.tmp"),
+                        "not the tool's");
+    std::filesystem::create_directory_symlink(root_.path() / "elsewhere",
+                                              root_.path() / ".vesk-perch-index");
+    testing::wait_until_settled(veskery_);
+    EXPECT_FALSE(index_.remember("test-session", "perch-a", stamp()));
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(resolve("test-session")->id, "perch-a");
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(root_.path() / "elsewhere")) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1U) << "the tool wrote or removed through the link";
 }
 
 TEST(PerchIndexEntry, IsNamedByAHashOfTheSessionThatDiffersForEachSession) {

@@ -1,5 +1,7 @@
 #include "vesk/spool.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/files.hpp"
@@ -39,7 +41,8 @@ TEST_F(SqliteSpoolTest, CreatesTheTableAndQueuesOneRow) {
 }
 
 TEST_F(SqliteSpoolTest, ANewSpoolIsAPlainDatabaseThatTakesFurtherRows) {
-    testing::write_file(perch_ / "spool.db.4242.17.tmp", "left by a killed run");
+    // No process has a pid as high as the kernel's limit.
+    testing::write_file(perch_ / "spool.db.4194304.17.tmp", "left by a killed run");
     EXPECT_EQ(enqueue("1.10.8->1.10.9", "first"), EnqueueResult::queued);
     EXPECT_EQ(testing::query_column(spool(), "PRAGMA integrity_check"),
               std::vector<std::string>{"ok"});
@@ -165,11 +168,81 @@ TEST_F(SqliteSpoolTest, FailsOnAFileThatIsNoDatabaseAndLeavesItAlone) {
     EXPECT_EQ(testing::read_file(spool()), garbage);
 }
 
-TEST_F(SqliteSpoolTest, FailsWhenTheSpoolIsADirectory) {
-    std::filesystem::create_directory(spool());
-    EXPECT_THROW(enqueue("1.10.9->1.10.10", "notice"), SqliteError);
-    EXPECT_TRUE(std::filesystem::is_directory(spool()));
+// What may sit at the spool's name or beside it instead of a regular file.
+enum class Planted { link_to_a_database, dangling_link, fifo, directory };
+
+struct PlantedCase {
+    std::string suffix;  // "" for spool.db itself, else "-journal", "-wal" or "-shm"
+    Planted planted;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+    *out << "spool.db" << c.suffix << " " << static_cast<int>(c.planted);
 }
+
+class SpoolFileThatIsNoRegularFile : public SqliteSpoolTest,
+                                     public ::testing::WithParamInterface<PlantedCase> {};
+
+// Refused before SQLite opens anything: nothing is written through the link, no FIFO
+// holds the turn up, and what was planted stays as it was.
+TEST_P(SpoolFileThatIsNoRegularFile, IsRefusedAndLeftAlone) {
+    const auto& c = GetParam();
+    const auto planted = std::filesystem::path(spool().string() + c.suffix);
+    const auto elsewhere = root_.path() / "elsewhere.db";
+    testing::execute_sql(elsewhere, "CREATE TABLE messages (id INTEGER PRIMARY KEY, note TEXT)");
+    const std::string elsewhere_bytes = testing::read_file(elsewhere).value();
+    if (!c.suffix.empty()) {
+        EXPECT_EQ(enqueue("1.10.8->1.10.9", "first"), EnqueueResult::queued);
+    }
+    switch (c.planted) {
+        case Planted::link_to_a_database:
+            std::filesystem::create_symlink(elsewhere, planted);
+            break;
+        case Planted::dangling_link:
+            std::filesystem::create_symlink(root_.path() / "nowhere", planted);
+            break;
+        case Planted::fifo:
+            ASSERT_EQ(::mkfifo(planted.c_str(), 0644), 0);
+            break;
+        case Planted::directory:
+            std::filesystem::create_directory(planted);
+            break;
+    }
+    const auto status = std::filesystem::symlink_status(planted).type();
+    try {
+        enqueue("1.10.9->1.10.10", "notice");
+        ADD_FAILURE() << planted << " was not refused";
+    } catch (const SpoolRefused& refused) {
+        EXPECT_NE(std::string(refused.what()).find(planted.string()), std::string::npos)
+            << refused.what();
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(planted).type(), status);
+    EXPECT_EQ(testing::read_file(elsewhere), elsewhere_bytes);
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / "nowhere"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.string() + "-journal"));
+    if (!c.suffix.empty()) {
+        std::filesystem::remove(planted);  // SQLite, reading the rows, would meet it too
+        const auto rows = testing::read_spool_rows(spool());
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].body, "first");
+    }
+}
+
+std::vector<PlantedCase> planted_cases() {
+    std::vector<PlantedCase> cases;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const Planted planted : {Planted::link_to_a_database, Planted::dangling_link,
+                                      Planted::fifo, Planted::directory}) {
+            cases.push_back(PlantedCase{suffix, planted});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpoolFileThatIsNoRegularFile, ::testing::ValuesIn(planted_cases()),
+                         [](const auto& param_info) {
+                             return "Case" + std::to_string(param_info.index);
+                         });
 
 }  // namespace
 }  // namespace vesk

@@ -1,13 +1,18 @@
 #include "vesk/atomic_file.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vesk/file_descriptor.hpp"
@@ -27,7 +32,8 @@ std::uint64_t random_number() {
     return value;
 }
 
-// A temporary file that is removed again unless it was renamed into place.
+// A temporary file that is removed again unless it was renamed into place. Its name,
+// `<target>.<pid>.<random number>.tmp`, says which process wrote it.
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::filesystem::path& target) {
@@ -36,8 +42,9 @@ class TemporaryFile {
             path_ +=
                 "." + std::to_string(::getpid()) + "." + std::to_string(random_number()) + ".tmp";
             try {
-                // 0666 before the umask: the same permissions any newly created file gets.
-                fd_ = FileDescriptor::open(path_, O_WRONLY | O_CREAT | O_EXCL, 0666);
+                // Always a new file of this process: whatever sits at the name (a link, a
+                // FIFO, a leftover) is never opened. 0666 before the umask, as any new file.
+                fd_ = FileDescriptor::open(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
                 return;
             } catch (const std::system_error& error) {
                 if (error.code() != std::errc::file_exists) {
@@ -70,6 +77,11 @@ class TemporaryFile {
         if (::fdatasync(fd_.get()) != 0) {
             throw_errno("cannot flush " + path_.string());
         }
+        fd_.close();
+    }
+
+    void write_unflushed(std::string_view contents) {
+        write_bytes(contents);
         fd_.close();
     }
 
@@ -124,6 +136,58 @@ void flush_directory_of(const std::filesystem::path& path) {
     }
 }
 
+// The writer of a temporary file, as its name `<target>.<pid>.<n>.tmp` says; earlier
+// versions named the perch index's `<target>.<pid>.tmp`.
+struct TemporaryName {
+    std::string_view target;
+    std::uint64_t pid = 0;
+};
+
+// The number after the last dot of `text`, which then loses it; nothing when there is none.
+std::optional<std::uint64_t> take_last_number(std::string_view& text) {
+    const auto dot = text.rfind('.');
+    if (dot == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view digits = text.substr(dot + 1);
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    text = text.substr(0, dot);
+    return number;
+}
+
+std::optional<TemporaryName> parse_temporary_name(std::string_view name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (!name.ends_with(kSuffix)) {
+        return std::nullopt;
+    }
+    name.remove_suffix(kSuffix.size());
+    auto pid = take_last_number(name);
+    std::string_view before = name;
+    if (const auto earlier = take_last_number(before); pid && earlier) {
+        pid = earlier;
+        name = before;
+    }
+    if (!pid || name.empty()) {
+        return std::nullopt;
+    }
+    return TemporaryName{name, *pid};
+}
+
+// False only when no process can be writing the file any more. This process writes its
+// own temporaries after the sweep, so one named by its pid was left by an earlier process
+// that had the same number.
+bool writer_may_be_running(std::uint64_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()) ||
+        static_cast<pid_t>(pid) == ::getpid()) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 void replace_file_atomically(const std::filesystem::path& path, std::string_view contents) {
@@ -147,15 +211,34 @@ void flush_file_and_name(const std::filesystem::path& path) {
     flush_directory_of(path);
 }
 
+void replace_file_unflushed(const std::filesystem::path& path, std::string_view contents) {
+    TemporaryFile temporary(path);
+    temporary.write_unflushed(contents);
+    temporary.rename_to(path);
+}
+
 void remove_abandoned_temporaries_of(const std::filesystem::path& path) {
-    const std::string prefix = path.filename().string() + ".";
+    remove_abandoned_temporaries(directory_of(path), path.filename().string());
+}
+
+void remove_abandoned_temporaries(const std::filesystem::path& directory,
+                                  std::string_view target_name) {
+    const auto now = std::chrono::system_clock::now();
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory_of(path), error), end;
-         !error && entry != end; entry.increment(error)) {
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".tmp")) {
-            std::error_code ignored;
-            std::filesystem::remove(entry->path(), ignored);
+        const auto temporary = parse_temporary_name(name);
+        if (!temporary || (!target_name.empty() && temporary->target != target_name)) {
+            continue;
+        }
+        struct stat status {};
+        if (::lstat(entry->path().c_str(), &status) != 0) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec);
+        if (!writer_may_be_running(temporary->pid) || now - modified > kAbandonedAfter) {
+            ::unlink(entry->path().c_str());
         }
     }
 }

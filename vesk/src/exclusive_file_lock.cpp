@@ -1,16 +1,26 @@
 #include "vesk/exclusive_file_lock.hpp"
 
 #include <cerrno>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace vesk {
 
 ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& lock_file,
                                      std::chrono::milliseconds wait_limit)
-    : fd_(FileDescriptor::open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW, 0600)) {
+    // O_NONBLOCK: a FIFO or a device planted at the name cannot hold up the open.
+    : fd_(FileDescriptor::open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600)) {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) {
+        throw_errno("cannot examine " + lock_file.string());
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw std::runtime_error("cannot lock " + lock_file.string() + ": not a regular file");
+    }
     // flock has no timed form, so a held lock is polled until the limit.
     const auto deadline = std::chrono::steady_clock::now() + wait_limit;
     while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {

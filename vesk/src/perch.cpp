@@ -106,8 +106,13 @@ std::vector<std::string> sorted_entry_names(const std::filesystem::path& veskery
     return names;
 }
 
-std::optional<Perch> scan(const std::filesystem::path& veskery, std::string_view session_id,
-                          Diagnostics& diagnostics) {
+struct ScanResult {
+    std::optional<Perch> perch;
+    bool unique = false;  // no other perch names the session
+};
+
+ScanResult scan(const std::filesystem::path& veskery, std::string_view session_id,
+                Diagnostics& diagnostics) {
     std::vector<Candidate> candidates;
     for (const auto& name : sorted_entry_names(veskery, diagnostics)) {
         const auto dir = veskery / name;
@@ -132,7 +137,7 @@ std::optional<Perch> scan(const std::filesystem::path& veskery, std::string_view
         }
     }
     if (candidates.empty()) {
-        return std::nullopt;
+        return {};
     }
     const auto chosen = std::min_element(candidates.begin(), candidates.end(), better);
     for (const auto& other : candidates) {
@@ -145,7 +150,7 @@ std::optional<Perch> scan(const std::filesystem::path& veskery, std::string_view
                                                                 : ", the first by name"));
         }
     }
-    return std::move(chosen->perch);
+    return {std::move(chosen->perch), candidates.size() == 1};
 }
 
 }  // namespace
@@ -154,7 +159,8 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
                                                      std::string_view session_id,
                                                      Diagnostics& diagnostics) const {
     const PerchIndex index(veskery.parent_path() / ".vesk-perch-index");
-    if (const auto id = index.lookup(session_id)) {
+    const auto stamp = stamp_directory(veskery);
+    if (const auto id = stamp ? index.lookup(session_id, *stamp) : std::nullopt) {
         try {
             const auto dir = veskery / *id;
             PerchRecord record = read_perch_record(dir / "info.json");
@@ -165,11 +171,15 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
             // The indexed perch is gone or broken: the scan finds the right one.
         }
     }
-    auto perch = scan(veskery, session_id, diagnostics);
-    if (perch) {
-        index.remember(session_id, perch->id);
+    auto found = scan(veskery, session_id, diagnostics);
+    index.remove_abandoned_temporaries();
+    // Only the session's one perch is kept: among several, their processes decide, so
+    // every turn scans and notes the others. A stamp of a veskery changed just now might
+    // survive a change still to come, so such an answer waits for a later turn.
+    if (found.perch && found.unique && stamp && stamp->settled) {
+        index.remember(session_id, found.perch->id, *stamp);
     }
-    return perch;
+    return std::move(found.perch);
 }
 
 }  // namespace vesk

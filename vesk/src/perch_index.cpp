@@ -2,19 +2,26 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include "vesk/atomic_file.hpp"
 #include "vesk/bounded_read.hpp"
-#include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
 
 // Perch ids are directory names, far below this.
 constexpr std::size_t kMaxEntryBytes = 4096;
+
+// How far a file system's time stamps may lag behind the clock: they come from the
+// kernel's clock of the last tick (at most 10 ms old), and a file system that keeps whole
+// seconds only (its stamps say 0 nanoseconds) truncates them further, up to 2 s for FAT.
+constexpr std::chrono::milliseconds kTickStampLag{50};
+constexpr std::chrono::milliseconds kWholeSecondStampLag{2000};
 
 // Session ids are the host's text, so entries are named by a hash of it: FNV-1a, 64 bits.
 // Two sessions that share a hash only cost each other a scan now and then.
@@ -40,45 +47,80 @@ bool is_plain_name(std::string_view name) {
 
 }  // namespace
 
+std::optional<DirectoryStamp> stamp_directory(const std::filesystem::path& directory) {
+    // The clock is read first: any change after the stat gets a time from then or later.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    const auto as_duration = [](const struct timespec& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    const auto lag = status.st_ctim.tv_nsec == 0 ? kWholeSecondStampLag : kTickStampLag;
+    return DirectoryStamp{
+        .text = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+                std::to_string(status.st_ctim.tv_sec) + "." +
+                std::to_string(status.st_ctim.tv_nsec),
+        .settled = as_duration(status.st_ctim) + lag < as_duration(now),
+    };
+}
+
 std::filesystem::path PerchIndex::entry(std::string_view session_id) const {
     return dir_ / hashed_name(session_id);
 }
 
-std::optional<std::string> PerchIndex::lookup(std::string_view session_id) const {
+// An entry is the perch id, a line feed and the stamp.
+std::optional<std::string> PerchIndex::lookup(std::string_view session_id,
+                                              const DirectoryStamp& veskery) const {
     std::optional<RegularFileContents> contents;
     try {
         contents = read_regular_file_if_present(entry(session_id), kMaxEntryBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (!contents || !is_plain_name(contents->bytes)) {
+    if (!contents) {
         return std::nullopt;
     }
-    return std::move(contents->bytes);
+    const std::string_view bytes = contents->bytes;
+    const auto end_of_id = bytes.find('\n');
+    if (end_of_id == std::string_view::npos || bytes.substr(end_of_id + 1) != veskery.text ||
+        !is_plain_name(bytes.substr(0, end_of_id))) {
+        return std::nullopt;
+    }
+    return std::string(bytes.substr(0, end_of_id));
 }
 
-bool PerchIndex::remember(std::string_view session_id, std::string_view perch_id) const noexcept {
+bool PerchIndex::is_own_directory() const {
+    struct stat status {};
+    return ::lstat(dir_.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool PerchIndex::remember(std::string_view session_id, std::string_view perch_id,
+                          const DirectoryStamp& veskery) const noexcept {
     try {
-        std::filesystem::create_directories(dir_);
-        const std::filesystem::path target = entry(session_id);
-        std::filesystem::path temporary = target;
-        temporary += "." + std::to_string(::getpid()) + ".tmp";
-        {
-            const FileDescriptor file =
-                FileDescriptor::open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-            if (::write(file.get(), perch_id.data(), perch_id.size()) !=
-                static_cast<ssize_t>(perch_id.size())) {
-                ::unlink(temporary.c_str());
-                return false;
-            }
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            ::unlink(temporary.c_str());
+        // 0777 before the umask, as any new directory; a link there is not followed.
+        if (::mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) {
             return false;
         }
+        if (!is_own_directory()) {
+            return false;
+        }
+        replace_file_unflushed(entry(session_id), std::string(perch_id) + "\n" + veskery.text);
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void PerchIndex::remove_abandoned_temporaries() const noexcept {
+    try {
+        if (is_own_directory()) {
+            vesk::remove_abandoned_temporaries(dir_);
+        }
+    } catch (...) {
+        // Only litter stays: the next scan tries again.
     }
 }
 

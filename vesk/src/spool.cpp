@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "vesk/atomic_file.hpp"
+#include "vesk/file_descriptor.hpp"
 #include "vesk/sqlite_database.hpp"
 
 namespace vesk {
@@ -24,6 +25,32 @@ constexpr std::string_view kInsertMessage =
 // them. Added without NOT NULL, which SQLite refuses for a column added to a filled table.
 constexpr std::array<std::string_view, 5> kWrittenColumns{"from_id", "to_id", "transition", "body",
                                                           "created_at"};
+
+// The files SQLite may open for a spool: the database, and the rollback journal,
+// write-ahead log and shared-memory index it keeps beside it.
+enum SpoolFile : std::size_t { kDatabase, kJournal, kWriteAheadLog };
+constexpr std::array<std::string_view, 4> kSpoolFileSuffixes{"", "-journal", "-wal", "-shm"};
+
+// Whether the spool file is there. Anything but a regular file is refused before SQLite
+// opens one: through a link the writes would land outside the perch, and a FIFO or a
+// device could block the open or a read for ever. Examined without being opened, so not
+// even a device's open runs.
+bool spool_file_exists(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw_errno("cannot examine " + file.string());
+    }
+    if (S_ISLNK(status.st_mode)) {
+        throw SpoolRefused(file.string() + " is a symbolic link; the spool is left alone");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw SpoolRefused(file.string() + " is not a regular file; the spool is left alone");
+    }
+    return true;
+}
 
 long long user_version(SqliteDatabase& database) {
     SqliteStatement pragma = database.prepare("PRAGMA user_version");
@@ -82,7 +109,6 @@ bool create_spool(const std::filesystem::path& file, const VersionChangeMessage&
     bring_schema_up_to_date(database);
     insert_message(database, message);
     transaction.commit();
-    remove_abandoned_temporaries_of(file);
     return create_file_atomically(file, database.file_image());
 }
 
@@ -91,8 +117,16 @@ bool create_spool(const std::filesystem::path& file, const VersionChangeMessage&
 EnqueueResult SqliteSpool::enqueue(const std::filesystem::path& perch_dir,
                                    const VersionChangeMessage& message) const {
     const std::filesystem::path file = perch_dir / "spool.db";
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0 && errno == ENOENT && create_spool(file, message)) {
+    remove_abandoned_temporaries_of(file);
+    std::array<bool, kSpoolFileSuffixes.size()> present{};
+    for (std::size_t i = 0; i < kSpoolFileSuffixes.size(); ++i) {
+        present.at(i) = spool_file_exists(file.string() + std::string(kSpoolFileSuffixes.at(i)));
+    }
+    // A journal or log without its database is left by a spool since removed. SQLite,
+    // opening the new empty file, discards it; a file published whole would be taken for
+    // that spool, and the stale journal played back over it.
+    if (!present[kDatabase] && !present[kJournal] && !present[kWriteAheadLog] &&
+        create_spool(file, message)) {
         return EnqueueResult::queued;
     }
 

@@ -16,6 +16,18 @@ int sql_length(std::string_view text) {
     return static_cast<int>(text.size());
 }
 
+// SQLite refuses a name that passes through any link when told not to follow links, so it
+// gets the directory as the links lead: then only a link at the file itself is refused.
+std::filesystem::path without_links_above(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path directory =
+        std::filesystem::canonical(file.has_parent_path() ? file.parent_path() : ".", error);
+    if (error) {
+        throw SqliteError("spool " + file.string() + ": cannot open: " + error.message());
+    }
+    return directory / file.filename();
+}
+
 }  // namespace
 
 void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
@@ -76,8 +88,9 @@ void SqliteDatabase::Closer::operator()(sqlite3* database) const noexcept {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file,
                                std::chrono::milliseconds busy_timeout)
-    : SqliteDatabase("spool " + file.string(), file.c_str(),
-                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout) {}
+    : SqliteDatabase("spool " + file.string(), without_links_above(file).c_str(),
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                     busy_timeout) {}
 
 SqliteDatabase SqliteDatabase::in_memory(std::string context) {
     return SqliteDatabase(std::move(context),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -15,6 +16,10 @@ void replace_file_atomically(const std::filesystem::path& path, std::string_view
 // but the old one may be back. Only for files whose return the next run can tell and repair.
 void replace_file_name_unflushed(const std::filesystem::path& path, std::string_view contents);
 
+// The same replacement without any flush, for a file that only caches what can be found
+// again: after a power loss it may be the old file, or empty or partial.
+void replace_file_unflushed(const std::filesystem::path& path, std::string_view contents);
+
 // Flushes the file at `path` and the directory entry that names it to disk, so what a
 // reader found there survives a power loss. Cheap when both are on disk already.
 void flush_file_and_name(const std::filesystem::path& path);
@@ -25,9 +30,19 @@ void flush_file_and_name(const std::filesystem::path& path);
 [[nodiscard]] bool create_file_atomically(const std::filesystem::path& path,
                                           std::string_view contents);
 
+// A writer holds its temporary file for one write and flush; a temporary file this old is
+// abandoned whatever process now has the pid in its name.
+inline constexpr std::chrono::minutes kAbandonedAfter{10};
+
 // A writer killed between creating its temporary file and renaming it leaves that file
-// behind. Removes every such file of `path`; only safe where no other writer of `path`
-// can be running, which callers ensure by holding the tool's lock.
+// behind. Removes every such file of `path` whose writer, named by the pid in the file's
+// name, is no running process or this one, or that is older than kAbandonedAfter. Callers
+// hold the tool's lock, so no other run of the tool is writing one of them.
 void remove_abandoned_temporaries_of(const std::filesystem::path& path);
+
+// The same for the temporary files of every target in `directory` when `target_name` is
+// empty.
+void remove_abandoned_temporaries(const std::filesystem::path& directory,
+                                  std::string_view target_name = {});
 
 }  // namespace vesk

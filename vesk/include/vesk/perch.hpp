@@ -29,12 +29,14 @@ class PerchResolver {
 };
 
 // The perch of a session is looked up in a PerchIndex beside veskery (`.vesk-perch-index`
-// in the product home) and taken when its info.json still names the session and its
-// process is alive, or names no process: one file read, however many perches there are.
-// Otherwise the directories of veskery are scanned in name order for the one whose
-// info.json names the session, and the index is told. Unreadable or garbled records are
+// in the product home) and taken when veskery has not changed since the entry was written
+// and the perch's info.json still names the session and its process is alive, or names no
+// process: one file read, however many perches there are. Otherwise the directories of
+// veskery are scanned in name order for the one whose info.json names the session, and
+// the index is told when that perch is the only one. Unreadable or garbled records are
 // skipped with a note. When several perches name the session, the one whose process is
 // alive wins, then the newest `started`, then the first by name; the others are noted.
+// So the index never changes the answer of the scan.
 class DirectoryPerchResolver final : public PerchResolver {
   public:
     [[nodiscard]] std::optional<Perch> resolve(const std::filesystem::path& veskery,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ struct VersionChangeMessage {
 
 enum class EnqueueResult { queued, already_queued };
 
+// A spool file that is not a regular file of the perch: it is not opened.
+class SpoolRefused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class Spool {
   public:
     virtual ~Spool() = default;
@@ -49,8 +56,11 @@ class Spool {
 // so a run that died before recording the new version cannot cause a second notice.
 // The schema is brought up to kSpoolSchemaVersion inside that transaction: a table that
 // lacks to_id, transition or created_at gains them, and the index is built once.
-// A missing spool is built in memory and published whole with its first row. Callers
-// hold the tool's lock, which lets creation clear what a killed earlier run left behind.
+// A missing spool is built in memory and published whole with its first row, unless a
+// journal or write-ahead log of that name is there: then SQLite opens the new file and
+// judges them. spool.db and those files must be regular files or missing, else the spool
+// is refused with SpoolRefused. Callers hold the tool's lock, which lets each enqueue clear
+// the temporary files a killed earlier run left behind.
 class SqliteSpool final : public Spool {
   public:
     EnqueueResult enqueue(const std::filesystem::path& perch_dir,

@@ -43,8 +43,8 @@ class SqliteStatement {
     std::deque<std::string> bound_texts_;
 };
 
-// One read-write connection, creating the file if missing, with a busy timeout. Errors
-// name the database file.
+// One read-write connection, creating the file if missing, with a busy timeout. A link at
+// the file's name is not followed: the open fails. Errors name the database file.
 class SqliteDatabase {
   public:
     SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout);
