@@ -58,7 +58,10 @@ std::string mask_output(const std::string& text, const MaskOptions& options) {
 }
 
 std::string mask_check_columns(const std::string& text) {
-    return replace(text, R"re(( failed at [A-Za-z0-9_./]+\.cpp:[0-9]+):[0-9]+:)re", "$1:<col>:");
+    // A check's column is the compiler's to choose: GCC and clang point at
+    // different tokens of the same call.
+    return replace(text, R"re(((?: failed at |message=")[A-Za-z0-9_./]+\.cpp:[0-9]+):[0-9]+:)re",
+                   "$1:<col>:");
 }
 
 }  // namespace vc_golden
