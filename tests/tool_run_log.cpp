@@ -24,6 +24,9 @@ void copy_tree(const std::filesystem::path& from, const std::filesystem::path& t
         from, to,
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
         error);
+    if (error) {
+        return;
+    }
     std::filesystem::recursive_directory_iterator entries(from, error);
     for (const std::filesystem::recursive_directory_iterator end; !error && entries != end;
          entries.increment(error)) {
