@@ -28,13 +28,12 @@ std::optional<SemVer> current_version(const Environment& environment, Diagnostic
         return builtin_version();
     }
     if (auto version = SemVer::parse(*override_text)) {
-        if (version->text().size() <= kMaxRecordedVersionBytes) {
+        const auto too_long = too_long_to_record(*version);
+        if (!too_long) {
             return version;
         }
         diagnostics.note("KVR_OVERRIDE_PKG_VERSION " + quote_for_note(*override_text) + " is " +
-                         std::to_string(version->text().size()) +
-                         " bytes long; the hook reads back a recorded version of at most " +
-                         std::to_string(kMaxRecordedVersionBytes) + " bytes; skipped");
+                         *too_long + "; skipped");
         return std::nullopt;
     }
     diagnostics.note("KVR_OVERRIDE_PKG_VERSION " + quote_for_note(*override_text) +

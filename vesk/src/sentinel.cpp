@@ -51,6 +51,15 @@ SentinelReading parse_sentinel(std::string_view contents) {
     return SentinelUnusable{"its version is not a valid semver version"};
 }
 
+std::optional<std::string> too_long_to_record(const SemVer& version) {
+    if (version.text().size() <= kMaxRecordedVersionBytes) {
+        return std::nullopt;
+    }
+    return std::to_string(version.text().size()) +
+           " bytes long; the hook reads back a recorded version of at most " +
+           std::to_string(kMaxRecordedVersionBytes) + " bytes";
+}
+
 std::string format_sentinel(const SemVer& version) {
     return R"({"version":")" + version.text() + R"("})";
 }

@@ -17,11 +17,8 @@ int run_version_remind(const Components& components, std::string_view version_te
             " is not a valid semver version (expected MAJOR.MINOR.PATCH, see semver.org)");
         return exit_code::kInvalidVersion;
     }
-    if (version->text().size() > kMaxRecordedVersionBytes) {
-        diagnostics.note(quote_for_note(version_text) + " is " +
-                         std::to_string(version->text().size()) +
-                         " bytes long; the hook reads back a recorded version of at most " +
-                         std::to_string(kMaxRecordedVersionBytes) + " bytes");
+    if (const auto too_long = too_long_to_record(*version)) {
+        diagnostics.note(quote_for_note(version_text) + " is " + *too_long);
         return exit_code::kInvalidVersion;
     }
     try {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,6 +33,10 @@ inline constexpr std::size_t kMaxSentinelBytes = 64 * 1024;
 // The longest version a sentinel can hold and be read back.
 inline constexpr std::size_t kMaxRecordedVersionBytes =
     kMaxSentinelBytes - std::string_view(R"({"version":""})").size();
+
+// Why `version` is too long to be recorded ("<n> bytes long; the hook reads back a
+// recorded version of at most <max> bytes"), or nothing when it is not.
+[[nodiscard]] std::optional<std::string> too_long_to_record(const SemVer& version);
 
 // Usable contents are a JSON object whose `version` member is a semver string; other
 // members are allowed, and so is a leading UTF-8 byte-order mark (RFC 8259 permits a
