@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <vctest/check.hpp>
 
@@ -35,18 +34,12 @@ ToolCommand& ToolCommand::stdin_document(std::string bytes) {
 
 std::filesystem::path locate_vesk(std::source_location where) {
     const char* from_env = std::getenv("VESK_BIN");
+    const bool from_variable = from_env != nullptr && *from_env != '\0';
     std::filesystem::path location;
-    if (from_env != nullptr && *from_env != '\0') {
+    if (from_variable) {
         location = from_env;
     } else if (const auto directory = running_executable_directory()) {
         location = *directory / "vesk";
-        if (::access(location.c_str(), F_OK) != 0) {
-            vctest::fail("no vesk to judge: none beside the suite (" + location.string() + ": " +
-                             std::generic_category().message(errno) +
-                             ") and VESK_BIN is not set; install vesk beside the suite or set "
-                             "VESK_BIN to the vesk to judge",
-                         where);
-        }
     } else {
         vctest::fail(
             "no vesk to judge: the suite cannot tell its own directory (/proc/self/exe) "
@@ -60,9 +53,14 @@ std::filesystem::path locate_vesk(std::source_location where) {
     }
     struct stat info {};
     if (::stat(location.c_str(), &info) != 0) {
-        vctest::fail("vesk binary must be built: " + location.string() + ": " +
-                         std::generic_category().message(errno),
-                     where);
+        const std::string cause = location.string() + ": " + std::generic_category().message(errno);
+        if (!from_variable) {
+            vctest::fail("no vesk to judge: none beside the suite (" + cause +
+                             ") and VESK_BIN is not set; install vesk beside the suite or set "
+                             "VESK_BIN to the vesk to judge",
+                         where);
+        }
+        vctest::fail("vesk binary must be built: " + cause, where);
     }
     if (!S_ISREG(info.st_mode)) {
         vctest::fail("vesk binary must be built: " + location.string() + ": not a regular file",
