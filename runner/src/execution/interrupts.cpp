@@ -111,6 +111,8 @@ std::string signal_name(int signal) {
     return abbreviation != nullptr ? "SIG" + std::string(abbreviation) : std::to_string(signal);
 }
 
+std::string interrupted_message(int signal) { return "interrupted by " + signal_name(signal); }
+
 void end_by_signal(int signal) noexcept { die_by(signal); }
 
 BrokenPipeIgnored::BrokenPipeIgnored() {

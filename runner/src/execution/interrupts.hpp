@@ -23,6 +23,9 @@ void request_stop() noexcept;
 // "SIGINT" for SIGINT, the number for a signal without a name.
 std::string signal_name(int signal);
 
+// "interrupted by SIGINT": the message of a test the interrupt cut short.
+std::string interrupted_message(int signal);
+
 // After an interrupt, once the run's cleanup is done: gives `signal` its
 // default action back and raises it, so the parent sees this process die by
 // the signal that interrupted it (a shell then reads 128 + the signal).

@@ -93,7 +93,7 @@ class Schedule {
             TestResult result;
             result.test = tests_[entry.index].test;
             result.outcome = TestOutcome::interrupted;
-            result.message = "interrupted by " + signal_name(signal);
+            result.message = interrupted_message(signal);
             result.exec_time = Clock::now() - entry.started;
             tally_.count(result.outcome);
             reporter_.test_finished(result);

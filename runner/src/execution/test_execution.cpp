@@ -133,7 +133,7 @@ void mark_interrupted(TestResult& result) {
         return;
     }
     result.outcome = TestOutcome::interrupted;
-    result.message = "interrupted by " + signal_name(*signal);
+    result.message = interrupted_message(*signal);
     result.stop_message.clear();
     // What it wrote shows the interrupt's own work (tool runs killed), not a fault.
     result.captured_output.clear();
