@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <vc_common/temporary_directory.hpp>
 #include <vc_process/command.hpp>
 #include <vc_process/pipe.hpp>
-#include <vc_common/temporary_directory.hpp>
 #include <vc_testkit/file_io.hpp>
 
 #include "process_table.hpp"
