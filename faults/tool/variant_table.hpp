@@ -1,10 +1,10 @@
 #pragma once
 
-// The variants of vesk, one function each. A variant executable is variant_main.cpp built
-// with VESK_VARIANT naming one of them, so it runs exactly that variant and nothing
-// decides at run time. The bodies are compiled once, in variant_table.cpp. Fault variants carry one
-// fault each; benign variants differ from the real tool only where its contract leaves a choice.
-// The names are those of faults/variants.def.
+// The variants of vesk, one function each, compiled in variant_table.cpp. The executable
+// vesk-faults (variant_main.cpp) calls the one its name picks when started through the link
+// vesk-fault-<name>. Fault variants carry one fault each; benign variants differ from the
+// real tool only where its contract leaves a choice. The names are those of
+// faults/variants.def.
 
 namespace vc_faults::variants {
 
