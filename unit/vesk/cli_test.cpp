@@ -41,6 +41,23 @@ constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
     return ::testing::AssertionSuccess();
 }
 
+// A build with gcov counters writes them as the tool exits, past the same file-size
+// limit, and gcov's runtime says so on stderr: those lines are the build's, not the tool's.
+std::string without_gcov_complaints(const std::string& text) {
+#if defined(VC_GCOV_COUNTERS)
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("libgcov profiling error:")) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
+#else
+    return text;
+#endif
+}
+
 class VeskExecutableTest : public ::testing::Test {
   protected:
     // The environment the integration suite gives a hook run.
@@ -363,7 +380,8 @@ TEST_F(VeskExecutableTest, AWritePastTheFileSizeLimitIsANoteNotADeath) {
     EXPECT_EQ(limited.stdout_bytes, "");
     EXPECT_NE(limited.stderr_bytes.find("File too large"), std::string::npos)
         << limited.stderr_bytes;
-    EXPECT_TRUE(all_lines_prefixed(limited.stderr_bytes, "vesk hook-idle: "));
+    EXPECT_TRUE(
+        all_lines_prefixed(without_gcov_complaints(limited.stderr_bytes), "vesk hook-idle: "));
     EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
