@@ -578,8 +578,12 @@ std::vector<BadInput> bad_inputs() {
                         "test-vesk");
          },
          Expect::notice, "", perch, std::nullopt,
+         // The turn may remember its perch beside it (when veskery/ has settled), so
+         // only the killed run's entry must be gone.
          [](const Sandbox& sandbox) {
-             EXPECT_TRUE(fs::is_empty(sandbox.root() / ".vesk-perch-index")) << "left behind";
+             EXPECT_FALSE(fs::exists(sandbox.root() / ".vesk-perch-index" /
+                                     ("0123456789abcdef." + std::string(kDeadPid) + ".tmp")))
+                 << "left behind";
          }},
 
         {"spool_empty_file",
