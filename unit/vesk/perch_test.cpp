@@ -388,10 +388,14 @@ TEST_F(DirectoryPerchResolverTest, AScanSweepsTheTemporaryEntriesOfWritersThatAr
         testing::write_file(root_.path() / ".vesk-perch-index" / name, "perch-a");
     }
     ASSERT_EQ(resolve("test-session")->id, "perch-a");
+    // The scan may also remember its answer, once veskery/ has settled.
+    const std::string remembered = index_.entry("test-session").filename().string();
     std::vector<std::string> left;
     for (const auto& entry :
          std::filesystem::directory_iterator(root_.path() / ".vesk-perch-index")) {
-        left.push_back(entry.path().filename().string());
+        if (entry.path().filename() != remembered) {
+            left.push_back(entry.path().filename().string());
+        }
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{hash + "." + parent + ".17.tmp", hash + ".keep"}));
