@@ -21,15 +21,17 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: bench_driver [--smoke] [--startup-rounds N] [--suite-rounds N]\n"
+    "Usage: bench_driver [--smoke] [--startup-rounds N] [--suite-rounds N] [--only runner]\n"
     "\n"
     "  --startup-rounds N  side-by-side runs of vesk and the empty program (default 1000)\n"
     "  --suite-rounds N    side-by-side runs of each suite and its yardstick (default 31)\n"
-    "  --smoke             two rounds each, goals not judged: proves the benchmarks still run\n";
+    "  --smoke             two rounds each, goals not judged: proves the benchmarks still run\n"
+    "  --only runner       only the runner's rows (the empty suites against GoogleTest)\n";
 
 struct CommandLine {
     vc_bench::Settings settings{.startup_rounds = 1000, .suite_rounds = 31};
     bool judged = true;
+    bool runner_only = false;
 };
 
 int positive_number(std::string_view option, std::string_view text) {
@@ -55,6 +57,10 @@ CommandLine parse(int argc, char** argv) {
             const int value = positive_number(argument, argv[++index]);
             (argument == "--startup-rounds" ? line.settings.startup_rounds
                                             : line.settings.suite_rounds) = value;
+        } else if (argument == "--only" && index + 1 < argc &&
+                   std::string_view(argv[index + 1]) == "runner") {
+            ++index;
+            line.runner_only = true;
         } else {
             throw std::invalid_argument("unexpected argument \"" + std::string(argument) + "\"");
         }
@@ -104,6 +110,11 @@ int main(int argc, char** argv) {
         // The suite reads its reference notice relative to the project root.
         std::filesystem::current_path(VC_SOURCE_DIR);
         vc_bench::Benchmarks benchmarks(programs, line.settings);
+        if (line.runner_only) {
+            benchmarks.runner(report);
+            report.print(std::cout);
+            return report.goals_met() ? 0 : 1;
+        }
         benchmarks.hook_idle_nothing_changes(report);
         benchmarks.hook_idle_mismatch(report);
         benchmarks.suite(report);

@@ -168,6 +168,8 @@ void Benchmarks::runner(Report& report) {
     const Invocation gtest_list{programs_.empty_gtest_suite, {"--gtest_list_tests"}, environment};
     const Invocation runner_run{programs_.empty_runner_suite, {}, environment};
     const Invocation gtest_run{programs_.empty_gtest_suite, {}, environment};
+    const Invocation runner_one_thread_run{
+        programs_.empty_runner_suite, {"--test-threads", "1"}, environment};
 
     InterleavedRuns runs;
     const auto measure = [&](const Invocation& invocation, const char* what) {
@@ -178,6 +180,8 @@ void Benchmarks::runner(Report& report) {
     const auto gtest_list_index = measure(gtest_list, "GoogleTest listing 10,000 empty tests");
     const auto runner_run_index = measure(runner_run, "the runner running 10,000 empty tests");
     const auto gtest_run_index = measure(gtest_run, "GoogleTest running 10,000 empty tests");
+    const auto runner_one_thread_index =
+        measure(runner_one_thread_run, "the runner running 10,000 empty tests on one thread");
     runs.run(settings_.suite_rounds);
 
     report.add(ratio_figure("runner, --list of 10,000 empty tests",
@@ -195,6 +199,10 @@ void Benchmarks::runner(Report& report) {
     report.add(Figure{"runner, per test of a run of 10,000 empty tests (run less --list)",
                       fixed(runner_us, 2, " us"), "GoogleTest " + fixed(gtest_us, 2, " us"),
                       runner_us / gtest_us, "x", Goal::at_most(1.0)});
+    const double one_thread_us = per_test_us(runner_one_thread_index, runner_list_index);
+    report.add(Figure{"runner, per test of the same run with --test-threads 1",
+                      fixed(one_thread_us, 2, " us"), "GoogleTest " + fixed(gtest_us, 2, " us"),
+                      one_thread_us / gtest_us, "x", Goal::at_most(0.75)});
 }
 
 void Benchmarks::peak_memory(Report& report) const {

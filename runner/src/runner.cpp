@@ -153,9 +153,19 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
             launcher = std::make_unique<ProcessLauncher>(std::string(program), capture,
                                                          options.test_timeout);
         } else {
-            launcher = std::make_unique<WorkerPool>(capture, execution.threads);
+            launcher =
+                std::make_unique<WorkerPool>(capture, execution.threads, execution.fail_fast);
         }
         const InterruptWatch interrupts([&launcher] { launcher->wake(); });
+        // A body on this thread that outlasts the interrupt's grace: the run
+        // ends from the watchdog, as it does below after tests left behind.
+        execution.end_abandoned = [&](RunTally abandoned) {
+            abandoned.filtered_out = registry.size() - selected.size();
+            reporters.run_finished(abandoned);
+            logfile.flush();
+            xml_output.flush();
+            end_if_interrupted();
+        };
         RunStart start{selected.size(), rules.shuffle_seed};
         for (const SelectedTest& test : selected) {
             start.tests.push_back(test.test);

@@ -1,22 +1,40 @@
 #include "execution/schedule.hpp"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include "execution/interrupts.hpp"
 #include "execution/running_tests.hpp"
+#include "execution/test_execution.hpp"
 
 namespace vctest {
 namespace {
 
 using Clock = TestLauncher::Clock;
 
+// Tests queued ahead of the workers, beyond one per thread, so that a worker
+// that is done finds the next tests without waiting for the runner.
+constexpr std::size_t kQueuedAhead = 64;
+// How often the watchdog looks at a body on the calling thread once it has
+// run long: it sees the interrupt and its grace at this pace.
+constexpr auto kLongBodyLook = std::chrono::milliseconds(100);
+
 struct RunningTest {
     std::size_t index;
     Clock::time_point started;
     bool reported_long = false;
+    // Its start has been reported (a queued test's only once it has begun).
+    bool announced = false;
 };
 
 TestResult ignored_result(const TestDescriptor& test) {
@@ -37,12 +55,23 @@ class Schedule {
           settings_(settings),
           launcher_(launcher),
           reporter_(reporter),
-          threads_(std::max<std::size_t>(settings.threads, 1)) {}
+          threads_(std::max<std::size_t>(settings.threads, 1)),
+          // Without capture a test writes to the streams the report goes
+          // to: it is handed over only when it may start at once.
+          capacity_(threads_ + (launcher.queues_tests() && settings.capture ? kQueuedAhead : 0)) {}
 
     RunTally run() {
-        const auto run_start = Clock::now();
+        run_start_ = Clock::now();
+        std::optional<Watchdog> watchdog;
+        if (launcher_.runs_on_calling_thread()) {
+            watchdog.emplace(*this);
+        }
+        watchdog_ = watchdog ? &*watchdog : nullptr;
         for (;;) {
             start_what_may_start();
+            if ((!starting_ || stop_requested()) && !cancelled_queued_) {
+                cancel_queued();
+            }
             if (running_.empty()) {
                 break;
             }
@@ -56,15 +85,180 @@ class Schedule {
                 report_finished();
             }
         }
-        tally_.elapsed = Clock::now() - run_start;
-        if (const std::optional<int> signal = interrupt_signal()) {
-            tally_.interrupted_by = signal;
-            tally_.not_started = tests_.size() - next_;
-        }
+        watchdog.reset();
+        finish_tally();
         return tally_;
     }
 
   private:
+    // With bodies on the calling thread the schedule cannot look at a running
+    // test itself; this thread does, while a body runs. It looks every few
+    // milliseconds while bodies follow each other and sleeps when none runs.
+    // A body it finds still running at its next look has run long: the
+    // report is flushed (so its "test <name> ..." shows), the thread is named
+    // after it, and it is looked at for the long-running notice and, after an
+    // interrupt, the grace. The schedule touches the reporter only while no
+    // body runs, and this thread only under the lock while one does.
+    class Watchdog {
+      public:
+        explicit Watchdog(Schedule& schedule) : schedule_(schedule), runner_(pthread_self()) {
+            pthread_getname_np(runner_, runner_name_.data(), runner_name_.size());
+            try {
+                thread_ = std::thread([this] { watch(); });
+            } catch (const std::system_error& error) {
+                throw std::system_error(error.code(), "cannot start a thread to watch the tests");
+            }
+        }
+        Watchdog(const Watchdog&) = delete;
+        Watchdog& operator=(const Watchdog&) = delete;
+        ~Watchdog() {
+            {
+                const std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            changed_.notify_one();
+            thread_.join();
+        }
+
+        void body_begins(const TestDescriptor& test) {
+            const std::lock_guard lock(mutex_);
+            body_ = &test;
+            ++bodies_;
+            if (parked_) {
+                parked_ = false;
+                changed_.notify_one();
+            }
+        }
+
+        void body_ended() {
+            bool renamed = false;
+            {
+                const std::lock_guard lock(mutex_);
+                body_ = nullptr;
+                std::swap(renamed, named_);
+            }
+            if (renamed) {
+                pthread_setname_np(runner_, runner_name_.data());
+            }
+        }
+
+      private:
+        void watch() {
+            std::unique_lock lock(mutex_);
+            std::uint64_t seen = bodies_;
+            Clock::time_point next = Clock::now() + kNameThreadsAfter;
+            while (!stopping_) {
+                if (body_ == nullptr && bodies_ == seen) {
+                    parked_ = true;
+                    changed_.wait(lock, [this] { return stopping_ || !parked_; });
+                    next = Clock::now() + kNameThreadsAfter;
+                } else if (body_ != nullptr && bodies_ == seen) {
+                    next = look_at_long_body();
+                } else {
+                    next = Clock::now() + kNameThreadsAfter;
+                }
+                seen = bodies_;
+                changed_.wait_until(lock, next, [this] { return stopping_; });
+            }
+        }
+
+        // The body found running at two looks in a row; returns when to look
+        // again. Called with mutex_ held.
+        Clock::time_point look_at_long_body() {
+            const Clock::time_point now = Clock::now();
+            if (!named_) {
+                named_ = true;
+                name_thread(runner_, body_->name);
+                schedule_.reporter_.flush_due();
+            }
+            Clock::time_point next = now + kLongBodyLook;
+            if (noticed_ != bodies_) {
+                const auto clock = running_test_clock(*body_);
+                const Clock::duration counted = clock ? clock->counted : Clock::duration();
+                const Clock::duration limit = schedule_.settings_.long_running_after;
+                if (counted >= limit) {
+                    noticed_ = bodies_;
+                    schedule_.reporter_.test_running_long(*body_);
+                    schedule_.reporter_.flush_due();
+                } else {
+                    next = std::min(next, now + (limit - counted));
+                }
+            }
+            if (interrupt_signal() && !abandoned_) {
+                if (!grace_end_) {
+                    grace_end_ = now + schedule_.settings_.interrupt_grace;
+                } else if (now >= *grace_end_ && schedule_.settings_.end_abandoned) {
+                    abandoned_ = true;
+                    schedule_.abandon_body(*body_);
+                }
+                if (now < *grace_end_) {
+                    next = std::min(next, *grace_end_);
+                }
+            }
+            return next;
+        }
+
+        Schedule& schedule_;
+        const pthread_t runner_;
+        std::array<char, 16> runner_name_{};
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        // Guarded by mutex_:
+        const TestDescriptor* body_ = nullptr;
+        std::uint64_t bodies_ = 0;  // begun so far
+        bool named_ = false;
+        std::uint64_t noticed_ = 0;  // the body of the last notice, counted from 1
+        bool abandoned_ = false;
+        bool parked_ = false;
+        bool stopping_ = false;
+        std::optional<Clock::time_point> grace_end_;
+        std::thread thread_;
+    };
+
+    void finish_tally() {
+        tally_.elapsed = Clock::now() - run_start_;
+        if (const std::optional<int> signal = interrupt_signal()) {
+            tally_.interrupted_by = signal;
+            tally_.not_started = tests_.size() - next_ + cancelled_;
+        }
+    }
+
+    // The body on the calling thread outlasted the interrupt's grace: it is
+    // reported cut short and the run ends from the watchdog.
+    void abandon_body(const TestDescriptor& test) {
+        TestResult result;
+        result.test = &test;
+        result.outcome = TestOutcome::interrupted;
+        result.message = interrupted_message(*interrupt_signal());
+        if (const auto clock = running_test_clock(test)) {
+            result.exec_time = clock->counted;
+        }
+        tally_.count(result.outcome);
+        reporter_.test_finished(result);
+        tally_.abandoned = true;
+        finish_tally();
+        settings_.end_abandoned(tally_);
+    }
+
+    // Queued tests that have not begun will not: they count as never started.
+    void cancel_queued() {
+        cancelled_queued_ = true;
+        std::vector<std::size_t> cancelled;
+        launcher_.cancel_queued(cancelled);
+        cancelled_ += cancelled.size();
+        std::erase_if(running_, [&](const RunningTest& entry) {
+            return std::find(cancelled.begin(), cancelled.end(), entry.index) != cancelled.end();
+        });
+    }
+
+    // A queued test's start is reported before anything else about it.
+    void announce(RunningTest& entry) {
+        if (!entry.announced) {
+            entry.announced = true;
+            reporter_.test_started(*tests_[entry.index].test);
+        }
+    }
+
     // After an interrupt: asks the running tests to end, then ends them.
     // False when they cannot be ended; they are then reported as cut short.
     bool end_interrupted() {
@@ -74,6 +268,7 @@ class Schedule {
         }
         if (!grace_end_) {
             grace_end_ = Clock::now() + settings_.interrupt_grace;
+            cancel_queued();
             launcher_.interrupt();
             return true;
         }
@@ -89,7 +284,9 @@ class Schedule {
     }
 
     void report_cut_short(int signal) {
-        for (const RunningTest& entry : running_) {
+        cancel_queued();
+        for (RunningTest& entry : running_) {
+            announce(entry);
             TestResult result;
             result.test = tests_[entry.index].test;
             result.outcome = TestOutcome::interrupted;
@@ -111,10 +308,10 @@ class Schedule {
     }
 
     void start_what_may_start() {
-        while (starting_ && !stop_requested() && running_.size() < threads_ &&
+        while (starting_ && !stop_requested() && running_.size() < capacity_ &&
                next_ < tests_.size()) {
             const SelectedTest& selected = tests_[next_];
-            if (!selected.ignored && !running_.empty()) {
+            if (!selected.ignored && !running_.empty() && !settings_.capture) {
                 // Results already in come first: they are reported before
                 // later tests start, and their workers can take those tests.
                 launcher_.take_finished(finished_);
@@ -124,7 +321,10 @@ class Schedule {
                 }
             }
             const std::size_t index = next_++;
-            reporter_.test_started(*selected.test);
+            const bool queued = !selected.ignored && launcher_.queues_tests();
+            if (!queued) {
+                reporter_.test_started(*selected.test);
+            }
             if (selected.ignored) {
                 TestResult result = ignored_result(*selected.test);
                 tally_.count(result.outcome);
@@ -134,15 +334,28 @@ class Schedule {
             if (!settings_.capture) {
                 reporter_.flush_due();
             }
+            const Clock::time_point started = Clock::now();
+            if (watchdog_ != nullptr) {
+                watchdog_->body_begins(*selected.test);
+            }
             launcher_.start(index, *selected.test, next_thread_number_++);
-            running_.push_back(RunningTest{index, Clock::now()});
+            if (watchdog_ != nullptr) {
+                watchdog_->body_ended();
+            }
+            running_.push_back(RunningTest{index, started, false, !queued});
         }
     }
 
     void report_finished() {
         for (TestLauncher::Finished& done : finished_) {
-            std::erase_if(running_,
-                          [&](const RunningTest& entry) { return entry.index == done.index; });
+            // Results come back about in start order: the search ends early.
+            const auto entry = std::find_if(
+                running_.begin(), running_.end(),
+                [&](const RunningTest& running) { return running.index == done.index; });
+            if (entry != running_.end()) {
+                announce(*entry);
+                running_.erase(entry);
+            }
             TestResult& result = done.result;
             if (settings_.ensure_time && result.outcome == TestOutcome::ok && result.exec_time &&
                 settings_.ensure_time->exceeded(result.test->kind, *result.exec_time)) {
@@ -159,7 +372,8 @@ class Schedule {
 
     // The test's own time so far: a test of this process counts from when
     // it began and not while it waits for another test (vctest::UncountedWait);
-    // for any other the time since it started serves.
+    // a queued one that has not begun (or has just ended) has none; for any
+    // other the time since it started serves.
     Clock::duration counted(const RunningTest& entry, Clock::time_point now) const {
         const Clock::duration since_start = now - entry.started;
         // A test's own time never exceeds the time since it started, so only
@@ -170,7 +384,7 @@ class Schedule {
         if (const auto clock = running_test_clock(*tests_[entry.index].test)) {
             return clock->counted;
         }
-        return since_start;
+        return launcher_.queues_tests() ? Clock::duration() : since_start;
     }
 
     // When the next running test may become due for its long-running notice:
@@ -199,6 +413,7 @@ class Schedule {
                 continue;
             }
             entry.reported_long = true;
+            announce(entry);
             reporter_.test_running_long(*tests_[entry.index].test);
         }
     }
@@ -208,12 +423,18 @@ class Schedule {
     TestLauncher& launcher_;
     RunEvents& reporter_;
     const std::size_t threads_;
+    // The most tests out at once: running, or queued for a worker.
+    const std::size_t capacity_;
+    Watchdog* watchdog_ = nullptr;
+    Clock::time_point run_start_;
     RunTally tally_;
     std::vector<RunningTest> running_;
     std::vector<TestLauncher::Finished> finished_;
     const std::function<void()> flush_ = [this] { reporter_.flush_due(); };
     std::size_t next_ = 0;
     bool starting_ = true;
+    bool cancelled_queued_ = false;
+    std::size_t cancelled_ = 0;  // queued tests taken back before they began
     std::optional<Clock::time_point> grace_end_;
     bool killed_ = false;
     // The main thread counts as thread 1; tests are numbered as they start.

@@ -21,24 +21,6 @@
 namespace vctest {
 namespace {
 
-// pthread names hold at most 15 bytes. Setting one costs a system call, so a
-// thread that already carries the name (tests that share a 15-byte prefix)
-// keeps it; the name is read back first, as the last body may have renamed
-// its thread.
-void name_current_thread(std::string_view name) {
-    thread_local std::string last_set;
-    const std::string_view truncated = name.substr(0, 15);
-    if (truncated == last_set) {
-        std::array<char, 16> current{};
-        if (pthread_getname_np(pthread_self(), current.data(), current.size()) == 0 &&
-            last_set == current.data()) {
-            return;
-        }
-    }
-    last_set = truncated;
-    pthread_setname_np(pthread_self(), last_set.c_str());
-}
-
 struct Stop {
     std::string message;
     std::string report;
@@ -94,8 +76,14 @@ Verdict judge(const ExpectedFailure& expected, const std::optional<std::string>&
     return {TestOutcome::failed_with_message, "test did not fail as expected"};
 }
 
+void name_thread(pthread_t thread, std::string_view name) {
+    // pthread names hold at most 15 bytes.
+    std::array<char, 16> truncated{};
+    name.substr(0, truncated.size() - 1).copy(truncated.data(), truncated.size() - 1);
+    pthread_setname_np(thread, truncated.data());
+}
+
 TestResult execute_test(const TestDescriptor& test, bool capture, unsigned thread_number) {
-    name_current_thread(test.name);
     TestResult result;
     result.test = &test;
     std::optional<ThreadCapture> thread_capture;

@@ -44,6 +44,17 @@ class TestLauncher {
                                std::vector<Finished>& finished,
                                const std::function<void()>& before_sleeping) = 0;
 
+    // True when start() runs the body on the calling thread before it
+    // returns (its result is then ready at once).
+    virtual bool runs_on_calling_thread() const { return false; }
+    // True when a started test may wait in a queue before its body begins:
+    // its clock (running_test_clock) then tells whether, and since when, it
+    // runs, and its start is reported only once it is known to have begun.
+    virtual bool queues_tests() const { return false; }
+    // Takes back every started test whose body has not begun: it will not
+    // run and no result comes for it. Appends their indices to `cancelled`.
+    virtual void cancel_queued(std::vector<std::size_t>& cancelled) { (void)cancelled; }
+
     // From any thread: makes a wait_finished in progress, or the next one,
     // return soon even when nothing has finished.
     virtual void wake() {}

@@ -42,6 +42,10 @@ class ScriptedLauncher final : public TestLauncher {
     std::map<std::string_view, Outcome> outcomes;
     int idle_waits = 0;
     bool newest_first = false;
+    // Started tests wait in a queue; a cancel takes back all but the first
+    // `in_tests` of those not finished.
+    bool queues = false;
+    std::size_t in_tests = 1;
 
     std::size_t most_running = 0;
     std::vector<std::optional<Clock::time_point>> deadlines;
@@ -59,6 +63,14 @@ class ScriptedLauncher final : public TestLauncher {
     }
 
     void take_finished(std::vector<Finished>&) override {}
+    bool queues_tests() const override { return queues; }
+    void cancel_queued(std::vector<std::size_t>& cancelled) override {
+        while (running_.size() > in_tests) {
+            cancelled.push_back(running_.back().index);
+            reporter_.events.push_back("cancel " + std::string(running_.back().result.test->name));
+            running_.pop_back();
+        }
+    }
 
     void wait_finished(std::optional<Clock::time_point> deadline, std::vector<Finished>& finished,
                        const std::function<void()>& before_sleeping) override {
@@ -169,6 +181,59 @@ TEST(Schedule, FailFastStartsNothingAfterTheFirstFailure) {
               0);
     EXPECT_EQ(tally.passed, 2u);
     EXPECT_EQ(tally.failed, 1u);
+}
+
+// A launcher that queues tests gets some queued ahead of its threads, but
+// only with capture: without it a test writes to the report's streams and is
+// handed over only when it may start at once.
+struct QueueAheadCase {
+    bool capture;
+    std::size_t most_out;
+};
+
+class QueueAhead : public ::testing::TestWithParam<QueueAheadCase> {};
+
+TEST_P(QueueAhead, KeepsTestsQueuedAheadOfTheThreadsOnlyWithCapture) {
+    ScriptedRun run;
+    run.settings.threads = 2;
+    run.settings.capture = GetParam().capture;
+    run.launcher.queues = true;
+    const std::vector<TestDescriptor> tests(100, fake_test("t"));
+    const RunTally tally = run.execute(tests);
+    EXPECT_EQ(run.launcher.most_running, GetParam().most_out);
+    EXPECT_EQ(tally.passed, 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutCapture, QueueAhead,
+                         ::testing::Values(QueueAheadCase{true, 66}, QueueAheadCase{false, 2}));
+
+TEST(Schedule, AQueuedTestsStartIsReportedOnlyOnceItIsKnownToHaveBegun) {
+    ScriptedRun run;
+    run.settings.threads = 2;
+    run.launcher.queues = true;
+    const auto tests = named({"a", "b", "c"});
+    run.execute(tests);
+    EXPECT_EQ(run.reporter.events,
+              (std::vector<std::string>{"start a as 2", "start b as 3", "start c as 4", "started a",
+                                        "finished a", "started b", "finished b", "started c",
+                                        "finished c"}));
+}
+
+TEST(Schedule, FailFastTakesBackTheQueuedTestsWhichAreNeverReported) {
+    ScriptedRun run;
+    run.settings.threads = 2;
+    run.settings.fail_fast = true;
+    run.launcher.queues = true;
+    run.launcher.outcomes["fails"] = {TestOutcome::failed};
+    const auto tests = named({"fails", "in_a_test", "queued_1", "queued_2"});
+    const RunTally tally = run.execute(tests);
+    EXPECT_EQ(run.reporter.events,
+              (std::vector<std::string>{
+                  "start fails as 2", "start in_a_test as 3", "start queued_1 as 4",
+                  "start queued_2 as 5", "started fails", "finished fails", "cancel queued_2",
+                  "cancel queued_1", "started in_a_test", "finished in_a_test"}));
+    EXPECT_EQ(tally.failed, 1u);
+    EXPECT_EQ(tally.passed, 1u);
 }
 
 TEST(Schedule, EnsureTimeFailsOnlyPassingTestsOverTheCriticalTime) {
