@@ -1,21 +1,14 @@
 #include "execution/schedule.hpp"
 
 #include <algorithm>
-#include <array>
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include <pthread.h>
-
+#include "execution/body_watchdog.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/running_tests.hpp"
-#include "execution/test_execution.hpp"
 
 namespace vctest {
 namespace {
@@ -25,9 +18,6 @@ using Clock = TestLauncher::Clock;
 // Tests queued ahead of the workers, beyond one per thread, so that a worker
 // that is done finds the next tests without waiting for the runner.
 constexpr std::size_t kQueuedAhead = 64;
-// How often the watchdog looks at a body on the calling thread once it has
-// run long: it sees the interrupt and its grace at this pace.
-constexpr auto kLongBodyLook = std::chrono::milliseconds(100);
 
 struct RunningTest {
     std::size_t index;
@@ -62,9 +52,14 @@ class Schedule {
 
     RunTally run() {
         run_start_ = Clock::now();
-        std::optional<Watchdog> watchdog;
+        std::optional<BodyWatchdog> watchdog;
         if (launcher_.runs_on_calling_thread()) {
-            watchdog.emplace(*this);
+            std::function<void(const TestDescriptor&)> abandon;
+            if (settings_.end_abandoned) {
+                abandon = [this](const TestDescriptor& test) { abandon_body(test); };
+            }
+            watchdog.emplace(reporter_, settings_.long_running_after, settings_.interrupt_grace,
+                             std::move(abandon));
         }
         watchdog_ = watchdog ? &*watchdog : nullptr;
         for (;;) {
@@ -91,130 +86,6 @@ class Schedule {
     }
 
   private:
-    // With bodies on the calling thread the schedule cannot look at a running
-    // test itself; this thread does, while a body runs. It looks every few
-    // milliseconds while bodies follow each other and sleeps when none runs.
-    // A body it finds still running at its next look has run long: the
-    // report is flushed (so its "test <name> ..." shows), the thread is named
-    // after it, and it is looked at for the long-running notice and, after an
-    // interrupt, the grace. The schedule touches the reporter only while no
-    // body runs, and this thread only under the lock while one does.
-    class Watchdog {
-      public:
-        explicit Watchdog(Schedule& schedule) : schedule_(schedule), runner_(pthread_self()) {
-            pthread_getname_np(runner_, runner_name_.data(), runner_name_.size());
-            try {
-                thread_ = std::thread([this] { watch(); });
-            } catch (const std::system_error& error) {
-                throw std::system_error(error.code(), "cannot start a thread to watch the tests");
-            }
-        }
-        Watchdog(const Watchdog&) = delete;
-        Watchdog& operator=(const Watchdog&) = delete;
-        ~Watchdog() {
-            {
-                const std::lock_guard lock(mutex_);
-                stopping_ = true;
-            }
-            changed_.notify_one();
-            thread_.join();
-        }
-
-        void body_begins(const TestDescriptor& test) {
-            const std::lock_guard lock(mutex_);
-            body_ = &test;
-            ++bodies_;
-            if (parked_) {
-                parked_ = false;
-                changed_.notify_one();
-            }
-        }
-
-        void body_ended() {
-            bool renamed = false;
-            {
-                const std::lock_guard lock(mutex_);
-                body_ = nullptr;
-                std::swap(renamed, named_);
-            }
-            if (renamed) {
-                pthread_setname_np(runner_, runner_name_.data());
-            }
-        }
-
-      private:
-        void watch() {
-            std::unique_lock lock(mutex_);
-            std::uint64_t seen = bodies_;
-            Clock::time_point next = Clock::now() + kNameThreadsAfter;
-            while (!stopping_) {
-                if (body_ == nullptr && bodies_ == seen) {
-                    parked_ = true;
-                    changed_.wait(lock, [this] { return stopping_ || !parked_; });
-                    next = Clock::now() + kNameThreadsAfter;
-                } else if (body_ != nullptr && bodies_ == seen) {
-                    next = look_at_long_body();
-                } else {
-                    next = Clock::now() + kNameThreadsAfter;
-                }
-                seen = bodies_;
-                changed_.wait_until(lock, next, [this] { return stopping_; });
-            }
-        }
-
-        // The body found running at two looks in a row; returns when to look
-        // again. Called with mutex_ held.
-        Clock::time_point look_at_long_body() {
-            const Clock::time_point now = Clock::now();
-            if (!named_) {
-                named_ = true;
-                name_thread(runner_, body_->name);
-                schedule_.reporter_.flush_due();
-            }
-            Clock::time_point next = now + kLongBodyLook;
-            if (noticed_ != bodies_) {
-                const auto clock = running_test_clock(*body_);
-                const Clock::duration counted = clock ? clock->counted : Clock::duration();
-                const Clock::duration limit = schedule_.settings_.long_running_after;
-                if (counted >= limit) {
-                    noticed_ = bodies_;
-                    schedule_.reporter_.test_running_long(*body_);
-                    schedule_.reporter_.flush_due();
-                } else {
-                    next = std::min(next, now + (limit - counted));
-                }
-            }
-            if (interrupt_signal() && !abandoned_) {
-                if (!grace_end_) {
-                    grace_end_ = now + schedule_.settings_.interrupt_grace;
-                } else if (now >= *grace_end_ && schedule_.settings_.end_abandoned) {
-                    abandoned_ = true;
-                    schedule_.abandon_body(*body_);
-                }
-                if (now < *grace_end_) {
-                    next = std::min(next, *grace_end_);
-                }
-            }
-            return next;
-        }
-
-        Schedule& schedule_;
-        const pthread_t runner_;
-        std::array<char, 16> runner_name_{};
-        std::mutex mutex_;
-        std::condition_variable changed_;
-        // Guarded by mutex_:
-        const TestDescriptor* body_ = nullptr;
-        std::uint64_t bodies_ = 0;  // begun so far
-        bool named_ = false;
-        std::uint64_t noticed_ = 0;  // the body of the last notice, counted from 1
-        bool abandoned_ = false;
-        bool parked_ = false;
-        bool stopping_ = false;
-        std::optional<Clock::time_point> grace_end_;
-        std::thread thread_;
-    };
-
     void finish_tally() {
         tally_.elapsed = Clock::now() - run_start_;
         if (const std::optional<int> signal = interrupt_signal()) {
@@ -224,7 +95,7 @@ class Schedule {
     }
 
     // The body on the calling thread outlasted the interrupt's grace: it is
-    // reported cut short and the run ends from the watchdog.
+    // reported cut short and the run ends from the watchdog's thread.
     void abandon_body(const TestDescriptor& test) {
         TestResult result;
         result.test = &test;
@@ -425,7 +296,7 @@ class Schedule {
     const std::size_t threads_;
     // The most tests out at once: running, or queued for a worker.
     const std::size_t capacity_;
-    Watchdog* watchdog_ = nullptr;
+    BodyWatchdog* watchdog_ = nullptr;
     Clock::time_point run_start_;
     RunTally tally_;
     std::vector<RunningTest> running_;

@@ -279,8 +279,9 @@ void waits_for_its_notice() {
         notice_watch->notice_came.wait_for(lock, 10s, [] { return notice_watch->noticed; });
 }
 
-TEST(WorkerPool, OneThreadStillGivesTheLongRunningNoticeWhileTheBodyRuns) {
+TEST(WorkerPool, OneThreadStillFlushesAndGivesTheLongRunningNoticeWhileTheBodyRuns) {
     NoticeWatch watch;
+    watch.recorded.record_flushes = true;
     notice_watch = &watch;
     notice_came_while_running = false;
     const std::array tests{fake_test("runs_long", &waits_for_its_notice)};
@@ -291,8 +292,9 @@ TEST(WorkerPool, OneThreadStillGivesTheLongRunningNoticeWhileTheBodyRuns) {
     notice_watch = nullptr;
     EXPECT_TRUE(notice_came_while_running.load());
     EXPECT_EQ(watch.recorded.events,
-              (std::vector<std::string>{"started runs_long", "running long runs_long",
-                                        "finished runs_long"}));
+              (std::vector<std::string>{"started runs_long", "flush", "running long runs_long",
+                                        "flush", "finished runs_long"}))
+        << "a body that runs long has its line flushed, then its notice";
 }
 
 // A test that runs until it is let go, so a wait sees nothing finished.
