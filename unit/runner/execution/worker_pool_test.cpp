@@ -202,6 +202,31 @@ TEST(WorkerPool, ASlowTestDoesNotHoldBackTheTestsQueuedBehindIt) {
     EXPECT_TRUE(slow_saw_all_behind.load()) << "the others ended while it ran";
 }
 
+// Two tests hold both workers; the third waits in the queue meanwhile. Its
+// time, and its clock for the long-running notice, start only when a worker
+// begins its body.
+void sleeps_a_while() { std::this_thread::sleep_for(100ms); }
+
+TEST(WorkerPool, AQueuedTestCountsItsTimeFromWhenItsBodyBegins) {
+    const std::array tests{fake_test("holds_a_worker", &sleeps_a_while),
+                           fake_test("holds_the_other", &sleeps_a_while),
+                           fake_test("queued_meanwhile", &quick_ahead)};
+    ExecutionSettings settings;
+    settings.threads = 2;
+    settings.long_running_after = 30ms;
+    RecordingReporter reporter;
+    run_with(tests, settings, reporter);
+    const auto& events = reporter.events;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "running long queued_meanwhile"), 0)
+        << "waiting in the queue is not running";
+    ASSERT_EQ(reporter.results.size(), 3u);
+    std::optional<std::chrono::nanoseconds> held, queued;
+    for (const TestResult& result : reporter.results) {
+        (result.test->name == "queued_meanwhile" ? queued : held) = result.exec_time;
+    }
+    EXPECT_LT(queued.value(), held.value());
+}
+
 // Once a test has failed, a fail-fast run begins no queued test: every body
 // that ran is reported, the rest never begin and are not reported at all.
 std::atomic<int> bodies_run{0};
