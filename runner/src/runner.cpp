@@ -25,6 +25,7 @@
 #include "execution/process_launcher.hpp"
 #include "execution/running_tests.hpp"
 #include "execution/schedule.hpp"
+#include "execution/start_order.hpp"
 #include "execution/worker_pool.hpp"
 #include "reports/list_output.hpp"
 #include "reports/reporter_group.hpp"
@@ -156,6 +157,7 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
             launcher = std::make_unique<WorkerPool>(capture, execution.threads);
         }
         const InterruptWatch interrupts([&launcher] { launcher->wake(); });
+        const StartOrder start_order(execution.fail_fast);
         RunStart start{selected.size(), rules.shuffle_seed};
         for (const SelectedTest& test : selected) {
             start.tests.push_back(test.test);
@@ -163,6 +165,11 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         reporters.run_started(start);
         tally = execute_tests(selected, execution, *launcher, reporters);
         tally.filtered_out = registry.size() - selected.size();
+        if (!tally.interrupted_by && tally.interrupted > 0) {
+            // --fail-fast cut tests short: the rest never started.
+            tally.not_started =
+                selected.size() - tally.passed - tally.failed - tally.ignored - tally.interrupted;
+        }
         reporters.run_finished(tally);
         if (tally.abandoned) {
             // Threads still run tests that cannot be stopped: nothing that

@@ -7,6 +7,7 @@
 
 #include "execution/interrupts.hpp"
 #include "execution/running_tests.hpp"
+#include "execution/start_order.hpp"
 
 namespace vctest {
 namespace {
@@ -217,7 +218,7 @@ class Schedule {
     std::optional<Clock::time_point> grace_end_;
     bool killed_ = false;
     // The main thread counts as thread 1; tests are numbered as they start.
-    unsigned next_thread_number_ = 2;
+    unsigned next_thread_number_ = kFirstTestNumber;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "capture/stop_report.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/running_tests.hpp"
+#include "execution/start_order.hpp"
 
 namespace vctest {
 namespace {
@@ -104,12 +105,14 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     }
 
     std::optional<Stop> stop;
+    std::optional<TestTurn> turn;
+    turn.emplace(thread_number);
     {
         const FailureContextScope context;
         const RunningTestMark running(test);
         stop = run_body(test, thread_number);
         result.exec_time = running.counted();
-        if (stop) {
+        if (stop && !turn->refused()) {
             // What the test added for a failure comes after the stop report.
             std::cerr << stop->report << context.text() << std::flush;
         }
@@ -123,6 +126,16 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     if (stop && result.outcome == TestOutcome::failed) {
         result.stop_message = std::move(stop->summary);
     }
+    if (turn->refused()) {
+        // It never worked: what it shows is the refusal, not a fault.
+        result.outcome = TestOutcome::interrupted;
+        result.message = kFailFastMessage;
+        result.stop_message.clear();
+        result.captured_output.clear();
+    } else if (is_failure(result.outcome)) {
+        turn->failed();
+    }
+    turn.reset();
     mark_interrupted(result);
     return result;
 }
