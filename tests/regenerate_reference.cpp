@@ -12,6 +12,7 @@
 #include "reference_scenario.hpp"
 #include "sandbox_pass.hpp"
 #include "spool.hpp"
+#include "stream_excerpt.hpp"
 
 int main(int argc, char** argv) {
     using namespace vc_suite;
@@ -23,10 +24,10 @@ int main(int argc, char** argv) {
         SandboxPass pass("1.10.10");
         const CapturedRun run = run_reference_hook(pass.root());
         vctest::check(run.status.success(), "vesk hook-idle failed: " + run.status.text() +
-                                                " stderr=" + run.stderr_text());
+                                                " stderr=" + stream_excerpt(run.stderr_text()));
         const Text notice = vctest::require_value(
             latest_version_change_body(pass.root(), kReferencePerchId),
-            "vesk queued no version-change notice; stderr=" + run.stderr_text());
+            "vesk queued no version-change notice; stderr=" + stream_excerpt(run.stderr_text()));
         write_file(argv[1], notice + "\n");
         std::cout << "wrote " << argv[1] << '\n';
         return 0;
