@@ -2,8 +2,12 @@
 // one-step upgrade scenario:
 // version_changelog_regenerate_reference <output path>.
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include <vctest/check.hpp>
 
@@ -14,10 +18,32 @@
 #include "spool.hpp"
 #include "stream_excerpt.hpp"
 
+namespace {
+
+constexpr std::string_view kUsage = "usage: version_changelog_regenerate_reference <output path>\n";
+constexpr std::string_view kHelp =
+    "Rewrites the reference notice file at <output path> from what the vesk\n"
+    "beside this program (or VESK_BIN) renders for the one-step upgrade\n"
+    "scenario. A path that begins with '-' is written as ./-name.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace vc_suite;
-    if (argc != 2) {
-        std::cerr << "usage: version_changelog_regenerate_reference <output path>\n";
+    // One rule for every write: a reader that has gone makes it fail.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string_view argument = argc == 2 ? std::string_view(argv[1]) : std::string_view();
+    if (argument == "-h" || argument == "--help") {
+        std::cout << kUsage << kHelp << std::flush;
+        if (!std::cout) {
+            std::cerr << "version_changelog_regenerate_reference: cannot write the help: "
+                      << std::strerror(errno) << '\n';
+            return 101;
+        }
+        return 0;
+    }
+    if (argc != 2 || argument.starts_with('-')) {
+        std::cerr << kUsage;
         return 2;
     }
     try {

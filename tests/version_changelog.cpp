@@ -469,7 +469,12 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
         std::cerr << "NOTE: reference file at " << kReferenceFilePath
                   << " missing. Regenerate via `" << regeneration_command(places.back()) << "`.\n";
     } else if (trim_unicode_whitespace(reference->text) != trim_unicode_whitespace(reason)) {
-        std::cerr << "NOTE: reference file at " << kReferenceFilePath
+        // The file it compared: the one under the working directory by its
+        // relative name, else the installed one.
+        const std::string compared = reference->path == places.front()
+                                         ? std::string(kReferenceFilePath)
+                                         : reference->path.string();
+        std::cerr << "NOTE: reference file at " << compared
                   << " differs from live output. Regenerate via `"
                   << regeneration_command(reference->path) << "`.\n";
     }

@@ -60,6 +60,8 @@ int io_error(const std::string& error) {
 void end_if_interrupted() {
     if (const std::optional<int> signal = interrupt_signal()) {
         std::cout.flush();
+        write_kept_names(std::cerr);
+        std::cerr.flush();
         remove_live_sandboxes();
         end_by_signal(*signal);
     }
@@ -85,7 +87,6 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     const std::vector<SelectedTest> selected = select_tests(registry, rules);
 
     if (options.list) {
-        const BrokenPipeIgnored broken_pipe_ignored;
         write_list(std::cout, selected, options.format);
         if (const auto error = flush_error(std::cout)) {
             return io_error(*error);
@@ -215,12 +216,18 @@ int run_main(int argc, const char* const* argv, Registry registry, std::string_v
     }
 
     const EnvironmentLookup environment = process_environment();
+    // One rule for every write: a reader that has gone makes it fail, and the
+    // runner ends with the io error, not by SIGPIPE.
+    const BrokenPipeIgnored broken_pipe_ignored;
     try {
         const auto parsed = parse_options(arguments, experimental_mode(environment));
         if (std::holds_alternative<HelpRequested>(parsed)) {
+            errno = 0;
             std::cout << help_text(program) << suite_help;
+            // The help outgrows the stream's buffer: a write may already have failed.
+            const int failed_write = std::cout ? 0 : errno;
             if (const auto error = flush_error(std::cout)) {
-                return io_error(*error);
+                return io_error(failed_write != 0 ? describe_write_error(failed_write) : *error);
             }
             return 0;
         }
