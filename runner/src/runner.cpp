@@ -157,8 +157,11 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         } else {
             launcher = std::make_unique<WorkerPool>(capture, execution.threads);
         }
-        const InterruptWatch interrupts([&launcher] { launcher->wake(); });
-        const StartOrder start_order(execution.fail_fast);
+        StartOrder start_order(execution.fail_fast);
+        const InterruptWatch interrupts([&launcher, &start_order] {
+            start_order.interrupt();
+            launcher->wake();
+        });
         RunStart start{selected.size(), rules.shuffle_seed};
         for (const SelectedTest& test : selected) {
             start.tests.push_back(test.test);

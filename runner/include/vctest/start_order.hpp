@@ -14,7 +14,7 @@ namespace vctest {
 //
 // With --fail-fast, once a test has failed, a test that waits here does not
 // go on: this throws TurnRefused and the runner reports the test as cut
-// short.
+// short. After an interrupt every waiting test is refused the same way.
 void wait_for_turn();
 
 class TurnRefused : public std::exception {

@@ -14,6 +14,7 @@ struct Order {
     bool active = false;
     bool stop_after_failure = false;
     bool stopped = false;
+    bool interrupted = false;
     // The lowest place not yet ended, and the places above it that have.
     unsigned next = kFirstTestNumber;
     std::set<unsigned> ended_early;
@@ -36,6 +37,7 @@ StartOrder::StartOrder(bool stop_after_failure) {
     shared.active = true;
     shared.stop_after_failure = stop_after_failure;
     shared.stopped = false;
+    shared.interrupted = false;
     shared.next = kFirstTestNumber;
     shared.ended_early.clear();
 }
@@ -45,6 +47,15 @@ StartOrder::~StartOrder() {
     {
         const std::scoped_lock lock(shared.mutex);
         shared.active = false;
+    }
+    shared.turn_changed.notify_all();
+}
+
+void StartOrder::interrupt() {
+    Order& shared = order();
+    {
+        const std::scoped_lock lock(shared.mutex);
+        shared.interrupted = true;
     }
     shared.turn_changed.notify_all();
 }
@@ -80,11 +91,12 @@ void wait_for_turn() {
     }
     Order& shared = order();
     std::unique_lock lock(shared.mutex);
-    // No bound of its own: every test before this one ends, on its own or
-    // through the interrupt, and a run that ends lifts the order.
-    // A refused test also waits for its turn, so the refusals come in order.
-    shared.turn_changed.wait(lock, [&] { return !shared.active || shared.next >= turn->number_; });
-    if (shared.active && shared.stopped) {
+    // No bound of its own: every test before this one ends, and a run that
+    // ends or is interrupted lifts the order. After a failure a refused test
+    // also waits for its turn, so the refusals come in order.
+    shared.turn_changed.wait(
+        lock, [&] { return !shared.active || shared.interrupted || shared.next >= turn->number_; });
+    if (shared.active && (shared.stopped || shared.interrupted)) {
         turn->refused_ = true;
         throw TurnRefused();
     }

@@ -17,6 +17,10 @@ class StartOrder {
     StartOrder(const StartOrder&) = delete;
     StartOrder& operator=(const StartOrder&) = delete;
     ~StartOrder();
+
+    // The run was interrupted: every test that waits, or comes to wait, for
+    // its turn is refused at once.
+    void interrupt();
 };
 
 // The calling thread's test holds place `number` for one scope; its end lets
@@ -30,7 +34,8 @@ class TestTurn {
 
     // The test failed: with --fail-fast, no later test goes on.
     void failed() noexcept { failed_ = true; }
-    // Its wait_for_turn was refused (--fail-fast after a failure).
+    // Its wait_for_turn was refused (--fail-fast after a failure, or an
+    // interrupt).
     [[nodiscard]] bool refused() const noexcept { return refused_; }
 
   private:

@@ -163,6 +163,23 @@ INSTANTIATE_TEST_SUITE_P(
                       StartOrderCase{"fail_fast_one_thread", 1, std::nullopt, true, 3}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+TEST(TurnOrder, AnInterruptRefusesEveryWaitingTurnAtOnce) {
+    StartOrder order(false);
+    bool refused = false;
+    std::thread waiting([&] {
+        // Place 3: it waits for place 2, which never ends.
+        const TestTurn turn(kFirstTestNumber + 1);
+        try {
+            wait_for_turn();
+        } catch (const TurnRefused&) {
+            refused = turn.refused();
+        }
+    });
+    order.interrupt();
+    waiting.join();
+    EXPECT_TRUE(refused);
+}
+
 TEST(TurnOrder, OutsideARunTheTurnIsAtOnce) {
     const TestTurn turn(57);
     wait_for_turn();
