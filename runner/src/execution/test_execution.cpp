@@ -105,14 +105,14 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     }
 
     std::optional<Stop> stop;
-    std::optional<TestTurn> turn;
-    turn.emplace(thread_number);
+    // Its place in the start order, given up as this returns.
+    TestTurn turn(thread_number);
     {
         const FailureContextScope context;
         const RunningTestMark running(test);
         stop = run_body(test, thread_number);
         result.exec_time = running.counted();
-        if (stop && !turn->refused()) {
+        if (stop && !turn.refused()) {
             // What the test added for a failure comes after the stop report.
             std::cerr << stop->report << context.text() << std::flush;
         }
@@ -126,16 +126,15 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     if (stop && result.outcome == TestOutcome::failed) {
         result.stop_message = std::move(stop->summary);
     }
-    if (turn->refused()) {
+    if (turn.refused()) {
         // It never worked: what it shows is the refusal, not a fault.
         result.outcome = TestOutcome::interrupted;
         result.message = kFailFastMessage;
         result.stop_message.clear();
         result.captured_output.clear();
     } else if (is_failure(result.outcome)) {
-        turn->failed();
+        turn.failed();
     }
-    turn.reset();
     mark_interrupted(result);
     return result;
 }
