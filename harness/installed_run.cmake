@@ -4,9 +4,11 @@
 #      reference notice (no note);
 #   2. with the installed reference removed, the one-line note names the
 #      installed regeneration tool, which rewrites it so that the note goes;
-#   3. with the installed vesk replaced by /bin/false, it fails: it judged the
+#   3. with the installed reference changed, the note names the installed
+#      file it compared;
+#   4. with the installed vesk replaced by /bin/false, it fails: it judged the
 #      installed tool, not the one in the build tree;
-#   4. with no vesk beside it and no VESK_BIN, every test stops naming both.
+#   5. with no vesk beside it and no VESK_BIN, every test stops naming both.
 # Inputs: BUILD_DIR, PREFIX, WORK_DIR (all absolute).
 
 file(REMOVE_RECURSE "${PREFIX}" "${WORK_DIR}")
@@ -59,6 +61,16 @@ endif()
 run_installed_suite(--show-output --exact block_reason_matches_reference_invariants)
 if(NOT status EQUAL 0 OR output MATCHES "NOTE: reference file")
   message(FATAL_ERROR "after the regeneration the note named, no note (status ${status}):\n${output}")
+endif()
+
+file(WRITE "${reference}" "not the notice vesk renders\n")
+run_installed_suite(--show-output --exact block_reason_matches_reference_invariants)
+string(CONCAT note "NOTE: reference file at ${reference} differs from live output. "
+         "Regenerate via `'${regenerate}' '${reference}'`.\n")
+string(FIND "${output}" "${note}" at)
+if(NOT status EQUAL 0 OR at EQUAL -1)
+  message(FATAL_ERROR "with the installed reference changed the note must name the file it "
+                      "compared:\n${note}(status ${status}):\n${output}")
 endif()
 
 file(COPY_FILE /bin/false "${PREFIX}/bin/vesk")

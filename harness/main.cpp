@@ -1,10 +1,14 @@
 #include <string_view>
 
+#include <malloc.h>
+
 #include <vctest/runner.hpp>
 
 #include "registry.hpp"
 
 namespace {
+
+constexpr int kMappedAllocationBytes = 1 << 20;
 
 constexpr std::string_view kSuiteSettings = R"(
 Settings of this suite:
@@ -37,5 +41,10 @@ Settings of this suite:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A loud tool's output is captured in buffers of megabytes, each on the
+    // thread that runs its test. With glibc's sliding threshold such buffers
+    // come from that thread's arena, and every worker's arena keeps what it
+    // freed: a fixed threshold maps them and hands them back when freed.
+    mallopt(M_MMAP_THRESHOLD, kMappedAllocationBytes);
     return vctest::run_main(argc, argv, vc_suite::registry(), kSuiteSettings);
 }

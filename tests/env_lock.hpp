@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 
+#include <vctest/start_order.hpp>
 #include <vctest/test_clock.hpp>
 
 namespace vc_suite {
@@ -31,9 +32,11 @@ extern PoisonableMutex ENV_LOCK;
 // Leaving the scope by an exception marks the lock poisoned.
 class EnvLockHolder {
   public:
-    // The wait for the lock is not the test's own time.
+    // The wait for the lock is not the test's own time. Tests take the lock
+    // in the run's start order, so the tool runs come in selection order.
     EnvLockHolder() : uncaught_on_entry_(std::uncaught_exceptions()) {
         const vctest::UncountedWait waiting;
+        vctest::wait_for_turn();
         ENV_LOCK.lock();
     }
     EnvLockHolder(const EnvLockHolder&) = delete;

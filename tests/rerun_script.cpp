@@ -44,6 +44,7 @@ std::string rerun_script(const ToolRunRecord& record, const KeptRunState& kept) 
         "cp -RPp -- " +
         shell_word(kept.state.native() + "/.") +
         " \"$scratch\" || exit\n"
+        "echo \"the copy of the sandbox is in $scratch\" >&2\n"
         "# The perches named the suite's process as alive; this one becomes the tool.\n"
         "for info in \"$scratch\"/veskery/*/info.json; do\n"
         "    [ -f \"$info\" ] || continue\n"

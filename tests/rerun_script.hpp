@@ -21,7 +21,8 @@ struct KeptRunState {
 
 // A POSIX sh script that repeats the record's run: it copies the kept state
 // into a fresh directory (its argument, which must not exist yet, else one
-// from mktemp -d; left in place either way), makes the perches there name
+// from mktemp -d; left in place either way, and named on standard error),
+// makes the perches there name
 // the script's own process (which becomes the tool) instead of the suite,
 // which has ended, sets and unsets the environment with every value that
 // named the sandbox pointing at the copy, enters the run's working

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <vctest/failure_context.hpp>
+#include <vctest/live_sandbox.hpp>
 
 #include "file_io.hpp"
 #include "rerun_script.hpp"
@@ -74,13 +75,24 @@ SandboxPass::SandboxPass(std::optional<std::string_view> override_version,
       uncaught_on_entry_(std::uncaught_exceptions()) {}
 
 SandboxPass::~SandboxPass() noexcept(false) {
-    if (std::uncaught_exceptions() <= uncaught_on_entry_ || !kept_states_) {
+    if (std::uncaught_exceptions() <= uncaught_on_entry_) {
+        return;
+    }
+    if (!kept_states_) {
+        try {
+            vctest::add_failure_context(
+                "set VCTEST_KEEP_SANDBOX=1 to keep the sandbox and get a script that repeats "
+                "each vesk run\n");
+        } catch (...) {
+            // Out of memory while unwinding: the hint is all that is lost.
+        }
         return;
     }
     try {
         std::string note = "sandbox kept: " + shell_word(sandbox_.path().native()) + "\n";
         note += write_rerun_scripts(sandbox_.path(), kept_states_->path(), runs_);
-        vctest::add_failure_context(std::move(note));
+        vctest::add_failure_context(note);
+        vctest::name_if_interrupted(std::move(note));
     } catch (...) {
         // Out of memory while unwinding: keep the sandbox all the same.
     }

@@ -2,13 +2,19 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vctest/check.hpp>
+#include <vctest/failure_context.hpp>
 
+#include "captured_run.hpp"
+#include "shell_word.hpp"
 #include "suite_location.hpp"
+#include "tool_run_record.hpp"
 
 namespace vc_suite {
 
@@ -69,6 +75,28 @@ std::filesystem::path locate_vesk(std::source_location where) {
     return location;
 }
 
+namespace {
+
+// A vesk that cannot be executed stops the test before the run, naming where
+// it came from; the failure output still shows the run it was meant for.
+void stop_unless_runnable(const ToolCommand& command, std::source_location where) {
+    if (::access(command.executable().c_str(), X_OK) == 0) {
+        return;
+    }
+    const std::string reason = std::generic_category().message(errno);
+    const char* from_env = std::getenv("VESK_BIN");
+    const std::string source = from_env != nullptr && *from_env != '\0'
+                                   ? "VESK_BIN names"
+                                   : "the vesk beside the suite is";
+    vctest::add_failure_context(describe_tool_run(
+        record_tool_run(command, CapturedRun{ExitStatus::not_started(), {}, {}})));
+    vctest::fail("vesk cannot be run: " + source + " " + shell_word(command.executable().native()) +
+                     ": " + reason,
+                 where);
+}
+
+}  // namespace
+
 ToolCommand hook_idle_command(const std::filesystem::path& home, std::string_view version,
                               std::source_location where) {
     ToolCommand command(locate_vesk(where));
@@ -83,6 +111,7 @@ ToolCommand hook_idle_command(const std::filesystem::path& home, std::string_vie
         .env_remove("VESK_SESSION_ID")
         .env_remove("VESK_HANDOFF_CHILD")
         .env_remove("VESK_SKIP_RESUME");
+    stop_unless_runnable(command, where);
     return command;
 }
 
@@ -98,6 +127,7 @@ ToolCommand version_remind_command(const std::filesystem::path& home,
         .env("HOME", home.native())
         .env("USERPROFILE", home.native())
         .env("KVR_TRAMPOLINE_GUARD", "1");
+    stop_unless_runnable(command, where);
     return command;
 }
 

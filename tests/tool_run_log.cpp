@@ -1,14 +1,18 @@
 #include "tool_run_log.hpp"
 
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vctest/failure_context.hpp>
 
+#include "file_io.hpp"
 #include "shell_word.hpp"
 
 namespace vc_suite {
@@ -75,6 +79,34 @@ void before_tool_run() {
         return;
     }
     log->state_before_ = state;
+}
+
+std::optional<std::filesystem::path> keep_whole_output(std::string_view bytes,
+                                                       std::string_view stream) noexcept {
+    try {
+        static std::atomic<unsigned long> kept{0};
+        std::filesystem::path path;
+        const char* outputs = std::getenv("TEST_UNDECLARED_OUTPUTS_DIR");
+        ToolRunLog* log = current_log;
+        if (outputs != nullptr && *outputs != '\0') {
+            path = std::filesystem::path(outputs) /
+                   ("vesk-run-" + std::to_string(::getpid()) + "-" + std::to_string(++kept) + "." +
+                    std::string(stream));
+        } else if (log != nullptr && log->state_directory_) {
+            path = *log->state_directory_ / ("run-" + std::to_string(log->runs_.size() + 1)) /
+                   std::string(stream);
+            std::error_code error;
+            std::filesystem::create_directories(path.parent_path(), error);
+        } else {
+            return std::nullopt;
+        }
+        if (write_new_file(path, bytes, 0644)) {
+            return std::nullopt;
+        }
+        return path;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 void note_tool_run(ToolRunRecord record) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "sandbox_listing.hpp"
@@ -32,6 +33,8 @@ class ToolRunLog {
   private:
     friend void before_tool_run();
     friend void note_tool_run(ToolRunRecord record);
+    friend std::optional<std::filesystem::path> keep_whole_output(std::string_view bytes,
+                                                                  std::string_view stream) noexcept;
 
     std::filesystem::path sandbox_root_;
     std::optional<std::filesystem::path> state_directory_;
@@ -45,6 +48,14 @@ class ToolRunLog {
 // sandbox and, when it keeps states, copies it. A copy that fails is named in
 // what the test shows if it fails, and that run gets no rerun script.
 void before_tool_run();
+
+// Keeps the whole of a long output stream (`stream`: "stdout" or "stderr") of
+// the run in progress in a file and names it: in TEST_UNDECLARED_OUTPUTS_DIR
+// when a build engine sets it, else beside the states a log keeps
+// (run-<n>/<stream>); nothing when neither is there or the file cannot be
+// written. Never throws.
+std::optional<std::filesystem::path> keep_whole_output(std::string_view bytes,
+                                                       std::string_view stream) noexcept;
 
 // Adds a finished run to what the running test shows if it fails, and to the
 // log of this thread when there is one, with the sandbox changes since

@@ -6,7 +6,9 @@
 
 #include "env_guard.hpp"
 #include "shell_word.hpp"
+#include "stream_excerpt.hpp"
 #include "text.hpp"
+#include "tool_run_log.hpp"
 
 namespace vc_suite {
 namespace {
@@ -20,19 +22,32 @@ std::string command_line(const ToolRunRecord& record) {
     return line;
 }
 
-// "<name>: (empty)", or "<name>:" and the output on lines of its own.
-std::string output_section(std::string_view name, std::string_view bytes) {
+// "<name>: (empty)", or "<name>:" and the output on lines of its own; a
+// stream shown in part says how long it is and where it is whole.
+std::string output_section(std::string_view name, const RecordedOutput& output) {
     std::string text(name);
-    text += ':';
-    const std::string decoded = decode_utf8_lenient(bytes);
+    const std::string decoded = decode_utf8_lenient(output.shown);
     if (decoded.empty()) {
-        return text + " (empty)\n";
+        return text + ": (empty)\n";
     }
-    text += '\n' + decoded;
+    if (output.size > kShownStreamBytes) {
+        text += " (" + std::to_string(output.size) + " bytes; ";
+        text += output.whole_file ? "whole in " + shell_word(output.whole_file->native())
+                                  : std::string("VCTEST_KEEP_SANDBOX=1 keeps it whole");
+        text += ')';
+    }
+    text += ":\n" + decoded;
     if (text.back() != '\n') {
         text += '\n';
     }
     return text;
+}
+
+RecordedOutput recorded_output(std::string_view bytes, std::string_view stream) {
+    if (bytes.size() <= kShownStreamBytes) {
+        return whole_output(std::string(bytes));
+    }
+    return RecordedOutput{stream_excerpt(bytes), bytes.size(), keep_whole_output(bytes, stream)};
 }
 
 }  // namespace
@@ -54,8 +69,8 @@ ToolRunRecord record_tool_run(const ToolCommand& command, const CapturedRun& run
                          command.document(),
                          std::move(working_directory),
                          run.status,
-                         run.stdout_bytes,
-                         run.stderr_bytes,
+                         recorded_output(run.stdout_bytes, "stdout"),
+                         recorded_output(run.stderr_bytes, "stderr"),
                          std::nullopt};
 }
 
@@ -67,8 +82,8 @@ std::string describe_tool_run(const ToolRunRecord& record) {
     text += "\nstandard input: ";
     text += record.document ? decode_utf8_lenient(*record.document) : std::string("(empty)");
     text += "\nexit status: " + record.status.text() + "\n";
-    text += output_section("stdout", record.stdout_bytes);
-    text += output_section("stderr", record.stderr_bytes);
+    text += output_section("stdout", record.stdout_output);
+    text += output_section("stderr", record.stderr_output);
     if (record.sandbox_changes) {
         const std::vector<std::string>& changes = *record.sandbox_changes;
         text += changes.empty() ? "sandbox changes: none\n" : "sandbox changes:\n";

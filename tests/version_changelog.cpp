@@ -21,6 +21,7 @@
 #include "sandbox_pass.hpp"
 #include "sentinel.hpp"
 #include "spool.hpp"
+#include "stream_excerpt.hpp"
 #include "text.hpp"
 #include "tool_command.hpp"
 
@@ -57,8 +58,9 @@ void lay_out_single_step(const fs::path& root) {
     write_sentinel_version(root, kPreviousVersion);
 }
 
+// A long observed text shows its head and tail only.
 std::string got(std::string_view prefix, std::string_view observed) {
-    return std::string(prefix) + std::string(observed);
+    return std::string(prefix) + stream_excerpt(observed);
 }
 
 // Calls `visit` with the path of every directory directly under `veskery`
@@ -97,15 +99,17 @@ VCTEST_INTEGRATION_TEST(first_install_silent_writes_sentinel) {
     const Text stderr_text = output.stderr_text();
 
     check(output.status.success(), "exit non-zero: " + output.status.text() +
-                                       " stderr=" + stderr_text + " stdout=" + stdout_text);
+                                       " stderr=" + stream_excerpt(stderr_text) +
+                                       " stdout=" + stream_excerpt(stdout_text));
     check(is_blank(stdout_text),
           "first-install must produce empty stdout (hotfix-260517-6om); got stdout: " +
-              stdout_text + " stderr: " + stderr_text);
+              stream_excerpt(stdout_text) + " stderr: " + stream_excerpt(stderr_text));
     check_eq(count_version_change_rows(root, kTestPerch), 0,
              "first-install must not enqueue version-change rows");
     const Text sentinel = require_value(
-        read_sentinel(root), "sentinel must be created; perch dir exists? stderr=" + stderr_text +
-                                 " stdout=" + stdout_text);
+        read_sentinel(root),
+        "sentinel must be created; perch dir exists? stderr=" + stream_excerpt(stderr_text) +
+            " stdout=" + stream_excerpt(stdout_text));
     check(sentinel.contains(kCurrentVersion),
           got("sentinel must contain current version; got: ", sentinel));
 }
@@ -428,8 +432,8 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
 
     const CapturedRun output = run_reference_hook(root);
 
-    check(output.status.success(),
-          "vesk exited non-zero: " + output.status.text() + " stderr=" + output.stderr_text());
+    check(output.status.success(), "vesk exited non-zero: " + output.status.text() +
+                                       " stderr=" + stream_excerpt(output.stderr_text()));
     const Text stdout_text = output.stdout_text();
     check(is_blank(stdout_text),
           got("Stop hook must produce no stdout (hotfix-260517-6om); got: ", stdout_text));
@@ -465,7 +469,12 @@ VCTEST_INTEGRATION_TEST(block_reason_matches_reference_invariants) {
         std::cerr << "NOTE: reference file at " << kReferenceFilePath
                   << " missing. Regenerate via `" << regeneration_command(places.back()) << "`.\n";
     } else if (trim_unicode_whitespace(reference->text) != trim_unicode_whitespace(reason)) {
-        std::cerr << "NOTE: reference file at " << kReferenceFilePath
+        // The file it compared: the one under the working directory by its
+        // relative name, else the installed one.
+        const std::string compared = reference->path == places.front()
+                                         ? std::string(kReferenceFilePath)
+                                         : reference->path.string();
+        std::cerr << "NOTE: reference file at " << compared
                   << " differs from live output. Regenerate via `"
                   << regeneration_command(reference->path) << "`.\n";
     }

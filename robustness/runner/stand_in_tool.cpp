@@ -1,6 +1,9 @@
-// Stands in for vesk where the suite must meet a slow tool: with
-// VC_STAND_IN_MILLISECONDS it sleeps that long and exits 0 without a word;
-// without it, it sleeps until it is killed, whatever it is asked.
+// Stands in for vesk where the suite must meet a slow or a loud tool: with
+// VC_STAND_IN_STDERR_BYTES it writes that many bytes to standard error and
+// exits 1; with VC_STAND_IN_MILLISECONDS it sleeps that long and exits 0
+// without a word; without either, it sleeps until it is killed, whatever it
+// is asked.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -8,7 +11,28 @@
 
 #include <unistd.h>
 
+namespace {
+
+int flood_stderr(unsigned long long bytes) {
+    const std::string block(1 << 16, 'e');
+    while (bytes > 0) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<unsigned long long>(bytes, block.size()));
+        const ssize_t written = ::write(STDERR_FILENO, block.data(), chunk);
+        if (written <= 0) {
+            return 2;
+        }
+        bytes -= static_cast<unsigned long long>(written);
+    }
+    return 1;
+}
+
+}  // namespace
+
 int main() {
+    if (const char* bytes = std::getenv("VC_STAND_IN_STDERR_BYTES")) {
+        return flood_stderr(std::stoull(bytes));
+    }
     if (const char* milliseconds = std::getenv("VC_STAND_IN_MILLISECONDS")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(milliseconds)));
         return 0;

@@ -289,6 +289,25 @@ INSTANTIATE_TEST_SUITE_P(
                       HungBodyCase{"hangup_per_test", {"--process-per-test"}, SIGHUP}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// A sandbox kept on request outlives the interrupt, and the run says where:
+// the test cut short shows nothing of its own.
+TEST(InterruptedSuite, NamesTheSandboxesItWasAskedToKeep) {
+    SuiteRun suite({}, {{"VCTEST_KEEP_SANDBOX", "1"}});
+    ASSERT_TRUE(suite.wait_for_sandboxes(1));
+    ::kill(suite.child().pid(), SIGINT);
+    const ProgramOutcome run = finish_program(suite.child(), std::chrono::seconds(30));
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, SIGINT);
+    const std::string lead = "sandbox kept: '";
+    const std::size_t at = run.err.find(lead);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::size_t start = at + lead.size();
+    const fs::path kept = run.err.substr(start, run.err.find('\'', start) - start);
+    EXPECT_TRUE(fs::is_directory(kept)) << kept;
+    EXPECT_NE(run.err.find("rerun vesk run 1: sh '"), std::string::npos) << run.err;
+    EXPECT_EQ(suite.sandboxes(), occurrences(run.err, lead)) << "every kept one is named";
+}
+
 TEST(KilledSuite, TakesItsChildrenWithIt) {
     SuiteRun suite(per_test_15);
     ASSERT_TRUE(suite.wait_for_sandboxes(15));

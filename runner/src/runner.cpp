@@ -25,6 +25,7 @@
 #include "execution/process_launcher.hpp"
 #include "execution/running_tests.hpp"
 #include "execution/schedule.hpp"
+#include "execution/start_order.hpp"
 #include "execution/worker_pool.hpp"
 #include "reports/list_output.hpp"
 #include "reports/reporter_group.hpp"
@@ -59,6 +60,8 @@ int io_error(const std::string& error) {
 void end_if_interrupted() {
     if (const std::optional<int> signal = interrupt_signal()) {
         std::cout.flush();
+        write_kept_names(std::cerr);
+        std::cerr.flush();
         remove_live_sandboxes();
         end_by_signal(*signal);
     }
@@ -84,7 +87,6 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
     const std::vector<SelectedTest> selected = select_tests(registry, rules);
 
     if (options.list) {
-        const BrokenPipeIgnored broken_pipe_ignored;
         write_list(std::cout, selected, options.format);
         if (const auto error = flush_error(std::cout)) {
             return io_error(*error);
@@ -156,7 +158,11 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
             launcher =
                 std::make_unique<WorkerPool>(capture, execution.threads, execution.fail_fast);
         }
-        const InterruptWatch interrupts([&launcher] { launcher->wake(); });
+        StartOrder start_order(execution.fail_fast);
+        const InterruptWatch interrupts([&launcher, &start_order] {
+            start_order.interrupt();
+            launcher->wake();
+        });
         // A body on this thread that outlasts the interrupt's grace: the run
         // ends from the watchdog, as it does below after tests left behind.
         execution.end_abandoned = [&](RunTally abandoned) {
@@ -173,6 +179,11 @@ int run_tests(const RunOptions& options, const EnvironmentLookup& environment, R
         reporters.run_started(start);
         tally = execute_tests(selected, execution, *launcher, reporters);
         tally.filtered_out = registry.size() - selected.size();
+        if (!tally.interrupted_by && tally.interrupted > 0) {
+            // --fail-fast cut tests short: the rest never started.
+            tally.not_started =
+                selected.size() - tally.passed - tally.failed - tally.ignored - tally.interrupted;
+        }
         reporters.run_finished(tally);
         if (tally.abandoned) {
             // Threads still run tests that cannot be stopped: nothing that
@@ -218,12 +229,18 @@ int run_main(int argc, const char* const* argv, Registry registry, std::string_v
     }
 
     const EnvironmentLookup environment = process_environment();
+    // One rule for every write: a reader that has gone makes it fail, and the
+    // runner ends with the io error, not by SIGPIPE.
+    const BrokenPipeIgnored broken_pipe_ignored;
     try {
         const auto parsed = parse_options(arguments, experimental_mode(environment));
         if (std::holds_alternative<HelpRequested>(parsed)) {
+            errno = 0;
             std::cout << help_text(program) << suite_help;
+            // The help outgrows the stream's buffer: a write may already have failed.
+            const int failed_write = std::cout ? 0 : errno;
             if (const auto error = flush_error(std::cout)) {
-                return io_error(*error);
+                return io_error(failed_write != 0 ? describe_write_error(failed_write) : *error);
             }
             return 0;
         }

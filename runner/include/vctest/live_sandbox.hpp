@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace vctest {
 
@@ -19,5 +20,12 @@ class LiveSandbox {
   private:
     std::filesystem::path root_;
 };
+
+// Names what a test keeps on disk on purpose (a sandbox a developer asked to
+// keep) for the case that the run is interrupted: a test cut short shows no
+// output, so after an interrupt the runner writes every such text on
+// standard error once the report is out. Otherwise the texts are dropped
+// (a failed test shows its own).
+void name_if_interrupted(std::string text);
 
 }  // namespace vctest

@@ -1,8 +1,8 @@
 #include "cli/environment.hpp"
 
 #include <cstdlib>
-#include <thread>
 
+#include "cli/available_parallelism.hpp"
 #include "cli/command_line.hpp"
 #include "cli/number_parsing.hpp"
 #include "selection/shuffle.hpp"
@@ -68,8 +68,7 @@ std::size_t thread_count(const RunOptions& options, const EnvironmentLookup& env
         }
         return static_cast<std::size_t>(*count.value);
     }
-    const unsigned available = std::thread::hardware_concurrency();
-    return available == 0 ? 1 : available;
+    return available_parallelism();
 }
 
 bool capture_enabled(const RunOptions& options, const EnvironmentLookup& environment) {

@@ -29,7 +29,7 @@ std::optional<std::uint64_t> shuffle_seed(const RunOptions& options,
                                           const EnvironmentLookup& environment);
 
 // --test-threads, else VCTEST_THREADS (a positive integer, else a
-// UsageError), else the machine's available parallelism, else 1.
+// UsageError), else available_parallelism() (cli/available_parallelism.hpp).
 std::size_t thread_count(const RunOptions& options, const EnvironmentLookup& environment);
 
 // Off with --no-capture or VCTEST_NOCAPTURE set to anything but "0".

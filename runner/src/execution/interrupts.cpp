@@ -150,14 +150,23 @@ InterruptHandlers::InterruptHandlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < interrupting_signals.size(); ++i) {
-        check(::sigaction(interrupting_signals[i], &action, &previous_[i]),
-              "cannot install the interrupt handlers");
+        check(::sigaction(interrupting_signals[i], nullptr, &previous_[i]),
+              "cannot read the interrupt signals' actions");
+        // A signal the parent chose to ignore (SIGHUP under nohup, SIGINT in
+        // a background job) stays ignored.
+        installed_[i] = previous_[i].sa_handler != SIG_IGN;
+        if (installed_[i]) {
+            check(::sigaction(interrupting_signals[i], &action, nullptr),
+                  "cannot install the interrupt handlers");
+        }
     }
 }
 
 InterruptHandlers::~InterruptHandlers() {
     for (std::size_t i = 0; i < interrupting_signals.size(); ++i) {
-        ::sigaction(interrupting_signals[i], &previous_[i], nullptr);
+        if (installed_[i]) {
+            ::sigaction(interrupting_signals[i], &previous_[i], nullptr);
+        }
     }
     wake_fd.store(-1);
 }

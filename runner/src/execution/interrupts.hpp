@@ -49,11 +49,11 @@ class BrokenPipeIgnored {
 int mark_test_group(pid_t leader) noexcept;
 void unmark_test_group(int slot) noexcept;
 
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP for one scope. The
-// handler only does what is safe in a signal handler: the first signal is
-// noted, every marked child group (InterruptibleChildGroup) is killed and a
-// byte is written to a pipe; a second signal also kills the marked test
-// groups and ends the process at once by that signal.
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP for one scope; one
+// that is ignored when the scope begins stays ignored. The handler only does what is safe in a
+// signal handler: the first signal is noted, every marked child group (InterruptibleChildGroup) is
+// killed and a byte is written to a pipe; a second signal also kills the marked test groups and
+// ends the process at once by that signal.
 class InterruptHandlers {
   public:
     InterruptHandlers();
@@ -68,6 +68,7 @@ class InterruptHandlers {
     vc_process::FileDescriptor wake_read_;
     vc_process::FileDescriptor wake_write_;
     struct sigaction previous_[3]{};
+    bool installed_[3]{};
 };
 
 // The runner's watch for one run: the handlers above, SIGPIPE ignored (a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex registry_mutex;
 std::vector<const std::filesystem::path*> registry;  // guarded by registry_mutex
+std::vector<std::string> kept_names;                 // guarded by registry_mutex
 
 }  // namespace
 
@@ -24,6 +26,18 @@ LiveSandbox::LiveSandbox(std::filesystem::path root) : root_(std::move(root)) {
 LiveSandbox::~LiveSandbox() {
     const std::lock_guard lock(registry_mutex);
     registry.erase(std::find(registry.begin(), registry.end(), &root_));
+}
+
+void name_if_interrupted(std::string text) {
+    const std::lock_guard lock(registry_mutex);
+    kept_names.push_back(std::move(text));
+}
+
+void write_kept_names(std::ostream& out) {
+    const std::lock_guard lock(registry_mutex);
+    for (const std::string& text : kept_names) {
+        out << text;
+    }
 }
 
 void remove_live_sandboxes() noexcept {

@@ -9,6 +9,7 @@
 #include "execution/body_watchdog.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/running_tests.hpp"
+#include "execution/start_order.hpp"
 
 namespace vctest {
 namespace {
@@ -309,7 +310,7 @@ class Schedule {
     std::optional<Clock::time_point> grace_end_;
     bool killed_ = false;
     // The main thread counts as thread 1; tests are numbered as they start.
-    unsigned next_thread_number_ = 2;
+    unsigned next_thread_number_ = kFirstTestNumber;
 };
 
 }  // namespace

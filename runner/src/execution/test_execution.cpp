@@ -17,6 +17,7 @@
 #include "capture/stop_report.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/running_tests.hpp"
+#include "execution/start_order.hpp"
 
 namespace vctest {
 namespace {
@@ -92,12 +93,14 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     }
 
     std::optional<Stop> stop;
+    // Its place in the start order, given up as this returns.
+    TestTurn turn(thread_number);
     {
         const FailureContextScope context;
         const RunningTestMark running(test);
         stop = run_body(test, thread_number);
         result.exec_time = running.counted();
-        if (stop) {
+        if (stop && !turn.refused()) {
             // What the test added for a failure comes after the stop report.
             std::cerr << stop->report << context.text() << std::flush;
         }
@@ -110,6 +113,15 @@ TestResult execute_test(const TestDescriptor& test, bool capture, unsigned threa
     result.message = std::move(verdict.message);
     if (stop && result.outcome == TestOutcome::failed) {
         result.stop_message = std::move(stop->summary);
+    }
+    if (turn.refused()) {
+        // It never worked: what it shows is the refusal, not a fault.
+        result.outcome = TestOutcome::interrupted;
+        result.message = kFailFastMessage;
+        result.stop_message.clear();
+        result.captured_output.clear();
+    } else if (is_failure(result.outcome)) {
+        turn.failed();
     }
     mark_interrupted(result);
     return result;

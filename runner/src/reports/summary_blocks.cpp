@@ -16,6 +16,12 @@ std::string interrupt_line(const RunTally& tally) {
            " cut short, " + std::to_string(tally.not_started) + " never started";
 }
 
+std::string fail_fast_line(const RunTally& tally) {
+    return "run stopped by --fail-fast after a failure: " + std::to_string(tally.interrupted) +
+           (tally.interrupted == 1 ? " test" : " tests") + " cut short, " +
+           std::to_string(tally.not_started) + " never started";
+}
+
 void SummaryBlocks::record(const TestResult& result) {
     if (result.outcome == TestOutcome::ok) {
         if (style_.show_output) {
@@ -66,6 +72,8 @@ void SummaryBlocks::write(std::ostream& out, const RunTally& tally) const {
     }
     if (tally.interrupted_by) {
         out << '\n' << interrupt_line(tally) << '\n';
+    } else if (tally.interrupted > 0) {
+        out << '\n' << fail_fast_line(tally) << '\n';
     }
     const bool ok = tally.failed == 0 && !tally.interrupted_by;
     out << "\ntest result: "

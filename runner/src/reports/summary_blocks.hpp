@@ -14,6 +14,11 @@ namespace vctest {
 // SIGINT: 15 tests cut short, 1 never started".
 std::string interrupt_line(const RunTally& tally);
 
+// After --fail-fast cut waiting tests short, the line before the summary:
+// "run stopped by --fail-fast after a failure: 14 tests cut short, 0 never
+// started".
+std::string fail_fast_line(const RunTally& tally);
+
 // The end of the pretty and terse reports: the "successes:" block (with
 // --show-output), the "failures:" block and the "test result:" line.
 class SummaryBlocks {

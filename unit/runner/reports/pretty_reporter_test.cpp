@@ -150,5 +150,22 @@ TEST(PrettyReporter, InvalidUtf8InCapturedOutputIsReplaced) {
     EXPECT_NE(out.str().find("bad \xEF\xBF\xBD byte\n"), std::string::npos);
 }
 
+TEST(PrettyReporter, TestsFailFastCutShortAreCountedInOneLineBeforeTheSummary) {
+    std::ostringstream out;
+    PrettyReporter reporter(out, ReportStyle{});
+    reporter.run_started(RunStart{3, std::nullopt});
+    reporter.test_finished(result(alpha, TestOutcome::failed));
+    reporter.test_finished(result(beta, TestOutcome::interrupted, "", "cut short by --fail-fast"));
+    RunTally counted = tally(0, 1, 0, 0);
+    counted.interrupted = 1;
+    counted.not_started = 1;
+    reporter.run_finished(counted);
+    EXPECT_NE(out.str().find("test beta ... interrupted\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("\nrun stopped by --fail-fast after a failure: 1 test cut short, 1 "
+                             "never started\n\ntest result: FAILED. 0 passed; 1 failed;"),
+              std::string::npos)
+        << out.str();
+}
+
 }  // namespace
 }  // namespace vctest
