@@ -1,12 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
 #include "vesk/components.hpp"
+#include "vesk/file_descriptor.hpp"
 #include "vesk/hook_idle.hpp"
 
 // What the variant executables share: running the real command line with one collaborator
@@ -27,19 +26,20 @@ int run_as_built(int argc, char** argv);
 int run_hook_with_exit_codes(int argc, char** argv,
                              const std::function<int(vesk::HookOutcome)>& exit_code);
 
-// Collects what is written to std::cerr while it lives; restores std::cerr at its end.
-class CerrCapture {
+// Collects what is written to standard error (descriptor 2, which the tool writes to
+// directly) while it lives; puts the real standard error back at its end.
+class StderrCapture {
   public:
-    CerrCapture();
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    ~CerrCapture();
+    StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    ~StderrCapture();
 
-    [[nodiscard]] std::string text() const { return buffer_.str(); }
+    [[nodiscard]] std::string text() const;
 
   private:
-    std::ostringstream buffer_;
-    std::streambuf* previous_;
+    vesk::FileDescriptor captured_;
+    vesk::FileDescriptor saved_;
 };
 
 // `text` with every "semver", in any letter case, replaced by "version".
