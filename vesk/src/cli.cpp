@@ -151,8 +151,9 @@ int run_version_remind_command(Arguments before, Arguments after, const Componen
 
 }  // namespace
 
-// Parsed by hand, without a command-line library or iostreams: the host starts the hook at
-// the end of every turn, and their set-up would be most of its start-up time.
+// Parsed by hand and answered with write(2), without a command-line library or iostreams:
+// the host starts the hook at the end of every turn, and their set-up was most of its
+// start-up time.
 int run_cli(int argc, const char* const* argv, const Components& components) {
     fill_closed_standard_streams();
     // A write must not kill the tool: to a reader that went away (SIGPIPE) or past the
