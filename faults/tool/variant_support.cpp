@@ -41,7 +41,7 @@ int run_hook_with_exit_codes(int argc, char** argv,
     return exit_code(vesk::run_hook_idle(components, STDIN_FILENO, diagnostics));
 }
 
-StderrCapture::StderrCapture()
+CerrCapture::CerrCapture()
     : captured_(::memfd_create("stderr", MFD_CLOEXEC)),
       saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
     if (!captured_.is_open() || !saved_.is_open() || ::dup2(captured_.get(), STDERR_FILENO) == -1) {
@@ -49,9 +49,9 @@ StderrCapture::StderrCapture()
     }
 }
 
-StderrCapture::~StderrCapture() { static_cast<void>(::dup2(saved_.get(), STDERR_FILENO)); }
+CerrCapture::~CerrCapture() { static_cast<void>(::dup2(saved_.get(), STDERR_FILENO)); }
 
-std::string StderrCapture::text() const {
+std::string CerrCapture::text() const {
     std::string text;
     std::array<char, 4096> chunk{};
     for (off_t offset = 0;;) {

@@ -26,14 +26,14 @@ int run_as_built(int argc, char** argv);
 int run_hook_with_exit_codes(int argc, char** argv,
                              const std::function<int(vesk::HookOutcome)>& exit_code);
 
-// Collects what is written to standard error (descriptor 2, which the tool writes to
-// directly) while it lives; puts the real standard error back at its end.
-class StderrCapture {
+// Collects what is written to standard error while it lives, through std::cerr or straight
+// to descriptor 2 as the tool writes; puts the real standard error back at its end.
+class CerrCapture {
   public:
-    StderrCapture();
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-    ~StderrCapture();
+    CerrCapture();
+    CerrCapture(const CerrCapture&) = delete;
+    CerrCapture& operator=(const CerrCapture&) = delete;
+    ~CerrCapture();
 
     [[nodiscard]] std::string text() const;
 

@@ -442,7 +442,7 @@ int missing_arg_prints_nothing(int argc, char** argv) {
     if (!is_command(argc, argv, "version-remind", 0)) {
         return run_as_built(argc, argv);
     }
-    const StderrCapture swallowed;
+    const CerrCapture swallowed;
     return run_as_built(argc, argv);
 }
 
@@ -466,7 +466,7 @@ int error_text_without_semver(int argc, char** argv) {
     int code = 0;
     std::string errors;
     {
-        const StderrCapture captured;
+        const CerrCapture captured;
         code = run_as_built(argc, argv);
         errors = captured.text();
     }
