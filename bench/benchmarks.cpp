@@ -58,7 +58,7 @@ void Benchmarks::hook_idle_nothing_changes(Report& report) {
 
     report.add(ratio_figure("hook-idle, nothing changes", runs.samples(hook_index).median_ms(),
                             "empty static program", runs.samples(empty_index).median_ms(),
-                            Goal::at_most(1.5)));
+                            Goal::at_most(1.3)));
 }
 
 void Benchmarks::hook_idle_mismatch(Report& report) {

@@ -1,10 +1,14 @@
 #include "variant_support.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "vesk/cli.hpp"
@@ -33,13 +37,38 @@ int run_hook_with_exit_codes(int argc, char** argv,
     }
     std::signal(SIGPIPE, SIG_IGN);
     const vesk::Components components = vesk::make_default_components();
-    vesk::Diagnostics diagnostics(std::cerr, "vesk hook-idle: ");
+    vesk::Diagnostics diagnostics(STDERR_FILENO, "vesk hook-idle: ");
     return exit_code(vesk::run_hook_idle(components, STDIN_FILENO, diagnostics));
 }
 
-CerrCapture::CerrCapture() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
+CerrCapture::CerrCapture()
+    : captured_(::memfd_create("stderr", MFD_CLOEXEC)),
+      saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    if (!captured_.is_open() || !saved_.is_open() || ::dup2(captured_.get(), STDERR_FILENO) == -1) {
+        vesk::throw_errno("cannot capture standard error");
+    }
+}
 
-CerrCapture::~CerrCapture() { std::cerr.rdbuf(previous_); }
+CerrCapture::~CerrCapture() { static_cast<void>(::dup2(saved_.get(), STDERR_FILENO)); }
+
+std::string CerrCapture::text() const {
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(captured_.get(), chunk.data(), chunk.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            vesk::throw_errno("cannot read the captured standard error");
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
+}
 
 std::string without_semver(std::string text) {
     constexpr std::string_view kWord = "semver";

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
 #include "vesk/components.hpp"
+#include "vesk/file_descriptor.hpp"
 #include "vesk/hook_idle.hpp"
 
 // What the variant executables share: running the real command line with one collaborator
@@ -27,7 +26,8 @@ int run_as_built(int argc, char** argv);
 int run_hook_with_exit_codes(int argc, char** argv,
                              const std::function<int(vesk::HookOutcome)>& exit_code);
 
-// Collects what is written to std::cerr while it lives; restores std::cerr at its end.
+// Collects what is written to standard error while it lives, through std::cerr or straight
+// to descriptor 2 as the tool writes; puts the real standard error back at its end.
 class CerrCapture {
   public:
     CerrCapture();
@@ -35,11 +35,11 @@ class CerrCapture {
     CerrCapture& operator=(const CerrCapture&) = delete;
     ~CerrCapture();
 
-    [[nodiscard]] std::string text() const { return buffer_.str(); }
+    [[nodiscard]] std::string text() const;
 
   private:
-    std::ostringstream buffer_;
-    std::streambuf* previous_;
+    vesk::FileDescriptor captured_;
+    vesk::FileDescriptor saved_;
 };
 
 // `text` with every "semver", in any letter case, replaced by "version".

@@ -123,6 +123,105 @@ TEST_F(VeskExecutableTest, RefusesAMissingCommandWithUsage) {
     EXPECT_NE(result.stderr_bytes.find("Usage"), std::string::npos) << result.stderr_bytes;
 }
 
+// The command lines besides the hook's: where each answers, with which status, and
+// whether VERSION is recorded.
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string on_stdout;  // a text stdout holds, or "" for an empty stdout
+    std::string on_stderr;  // the same for stderr
+    bool records = false;   // 1.2.3 becomes the last seen version
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandLine : public VeskExecutableTest,
+                    public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, AnswersAsItsFormSays) {
+    const CommandLineCase& line = GetParam();
+    const auto result = testing::run_tool(line.arguments, remind_environment());
+    EXPECT_EQ(result.status.exit_code(), line.exit_code) << result.stderr_bytes;
+    for (const auto& [stream, holds] : {std::pair{&result.stdout_bytes, &line.on_stdout},
+                                        std::pair{&result.stderr_bytes, &line.on_stderr}}) {
+        if (holds->empty()) {
+            EXPECT_EQ(*stream, "");
+        } else {
+            EXPECT_NE(stream->find(*holds), std::string::npos) << *stream;
+        }
+    }
+    if (line.records) {
+        EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.2.3"})");
+    } else {
+        EXPECT_TRUE(std::filesystem::is_empty(root_.path()));
+    }
+}
+
+const std::string kRemindUsage = "Usage: vesk version-remind [OPTIONS] VERSION\n";
+const std::string kVersionLine = "vesk " VESK_EXPECTED_VERSION "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, "  hook-idle   ", ""},
+        CommandLineCase{"ShortHelp", {"-h"}, 0, "  version-remind   ", ""},
+        CommandLineCase{"VersionBeforeHelp", {"--help", "--version"}, 0, kVersionLine, ""},
+        CommandLineCase{"VersionBeforeTheCommand",
+                        {"--version", "version-remind", "1.2.3"},
+                        0,
+                        kVersionLine,
+                        ""},
+        CommandLineCase{"RemindHelp", {"version-remind", "--help"}, 0, kRemindUsage, ""},
+        CommandLineCase{
+            "RemindHelpBeforeTheCommand", {"-h", "version-remind"}, 0, kRemindUsage, ""},
+        CommandLineCase{
+            "RemindHelpAfterVersion", {"version-remind", "1.2.3", "-h"}, 0, kRemindUsage, ""},
+        CommandLineCase{"VersionAfterDoubleDash",
+                        {"version-remind", "--", "1.2.3"},
+                        0,
+                        "",
+                        "vesk version-remind: recorded 1.2.3 as the last seen version\n",
+                        true},
+        CommandLineCase{"OptionAfterDoubleDashIsAVersion",
+                        {"version-remind", "--", "-h"},
+                        1,
+                        "",
+                        "'-h' is not a valid semver version"},
+        CommandLineCase{"DashAndDigitIsAVersion",
+                        {"version-remind", "-1.2.3"},
+                        1,
+                        "",
+                        "'-1.2.3' is not a valid semver version"},
+        CommandLineCase{
+            "NoCommand", {"--unknown"}, 2, "", "ERROR: RequiredError: A subcommand is required\n"},
+        CommandLineCase{"NoVersionAfterDoubleDash",
+                        {"version-remind", "--"},
+                        2,
+                        "",
+                        "ERROR: RequiredError: VERSION is required\n"},
+        CommandLineCase{"SecondVersion",
+                        {"version-remind", "1.2.3", "1.2.4"},
+                        2,
+                        "",
+                        "ERROR: version-remind: The following argument was not expected: 1.2.4\n"},
+        CommandLineCase{"SeveralExtras",
+                        {"version-remind", "1.2.3", "x", "-y"},
+                        2,
+                        "",
+                        "ERROR: version-remind: The following arguments were not expected: -y x\n"},
+        CommandLineCase{"UnknownOptionOfTheCommand",
+                        {"version-remind", "-x", "1.2.3"},
+                        2,
+                        "",
+                        "ERROR: version-remind: The following argument was not expected: -x\n"},
+        CommandLineCase{"UnknownOptionBeforeTheCommand",
+                        {"--unknown", "version-remind", "1.2.3"},
+                        2,
+                        "",
+                        "ERROR: vesk: The following argument was not expected: --unknown\n"}),
+    [](const auto& test) { return test.param.name; });
+
 // Command lines a host may get wrong: the hook still runs, exits 0 and prints nothing.
 class HookCommandLine : public VeskExecutableTest,
                         public ::testing::WithParamInterface<std::vector<std::string>> {};

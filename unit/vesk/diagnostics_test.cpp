@@ -1,13 +1,25 @@
 #include "vesk/diagnostics.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <vc_process/pipe.hpp>
 #include <vc_testkit/case_name.hpp>
+#include <vc_testkit/file_io.hpp>
 
 namespace vesk {
 namespace {
@@ -92,6 +104,99 @@ TEST(Diagnostics, AFailingStreamIsIgnored) {
     Diagnostics diagnostics(nowhere, "vesk hook-idle: ");
     EXPECT_NO_THROW(diagnostics.note("lost"));
 }
+
+TEST(Diagnostics, WritesToADescriptorOneLinePerNoteWithinItsBound) {
+    vc_process::Pipe pipe = vc_process::Pipe::create();
+    {
+        Diagnostics diagnostics(pipe.write_end.get(), "vesk hook-idle: ", 2);
+        diagnostics.note("first");
+        diagnostics.note("a\nb");
+        diagnostics.note("third");
+    }
+    pipe.write_end.reset();
+    EXPECT_EQ(pipe.read_end.read_to_end(),
+              "vesk hook-idle: first\n"
+              "vesk hook-idle: a\\x0ab\n"
+              "vesk hook-idle: 1 more note left out\n");
+}
+
+TEST(Diagnostics, AFailingDescriptorIsIgnored) {
+    const vc_process::FileDescriptor read_only(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(read_only.is_open());
+    EXPECT_FALSE(write_to_descriptor(read_only.get(), "lost"));
+    Diagnostics diagnostics(read_only.get(), "vesk hook-idle: ");
+    EXPECT_NO_THROW(diagnostics.note("lost"));
+}
+
+// Waits up to 10 s for `condition`, which a working test meets at once.
+bool eventually(const std::function<bool()>& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// True while thread `tid` of this process waits inside write(2).
+bool blocked_in_write(pid_t tid) {
+    const auto call = vc_testkit::read_file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    return call && call->starts_with(std::to_string(SYS_write) + " ");
+}
+
+std::atomic<int> interruptions{0};
+
+extern "C" void count_interruption(int /*signal*/) { ++interruptions; }
+
+// A signal handled while a note is being written interrupts write(2): before anything
+// was written it fails with EINTR, after part of the line it returns a short count. The
+// note goes on with the rest either way and arrives whole.
+class InterruptedNote : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InterruptedNote, ArrivesWhole) {
+    const bool pipe_full_before = GetParam();
+    vc_process::Pipe pipe = vc_process::Pipe::create();
+    const int set_capacity = ::fcntl(pipe.write_end.get(), F_SETPIPE_SZ, 4096);
+    ASSERT_GT(set_capacity, 0);
+    const auto capacity = static_cast<std::size_t>(set_capacity);
+    const std::string filler = pipe_full_before ? std::string(capacity, 'f') : "";
+    ASSERT_EQ(::write(pipe.write_end.get(), filler.data(), filler.size()),
+              static_cast<ssize_t>(filler.size()));
+    // Longer than the pipe holds, so the line never fits in one go.
+    const std::string prefix(capacity, 'p');
+
+    struct sigaction handler {};
+    handler.sa_handler = count_interruption;  // no SA_RESTART: the write is interrupted
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
+    interruptions = 0;
+    std::atomic<pid_t> writer_tid{0};
+    std::thread writer([&, write_end = std::move(pipe.write_end)] {
+        writer_tid = ::gettid();
+        Diagnostics diagnostics(write_end.get(), prefix);
+        diagnostics.note("cause");
+    });
+    const bool blocked =
+        eventually([&] { return writer_tid != 0 && blocked_in_write(writer_tid); });
+    if (blocked) {
+        ::pthread_kill(writer.native_handle(), SIGUSR1);
+    }
+    const bool interrupted = eventually([] { return interruptions > 0; });
+    const std::string received = pipe.read_end.read_to_end();  // the writer's end closes as it ends
+    writer.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+
+    ASSERT_TRUE(blocked) << "the note never waited in write(2)";
+    ASSERT_TRUE(interrupted) << "the signal was not handled";
+    EXPECT_EQ(received, filler + prefix + "cause\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InterruptedNote, ::testing::Values(true, false),
+                         [](const auto& row) {
+                             return row.param ? std::string("BeforeAnyByte") : "AfterPartOfTheLine";
+                         });
 
 struct QuoteCase {
     std::string text;

@@ -1,7 +1,10 @@
 #include "vesk/diagnostics.hpp"
 
 #include <array>
+#include <cerrno>
 #include <utility>
+
+#include <unistd.h>
 
 namespace vesk {
 namespace {
@@ -56,8 +59,25 @@ std::string_view tail(std::string_view text, std::size_t size) {
 
 }  // namespace
 
+bool write_to_descriptor(int fd, std::string_view text) noexcept {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+Diagnostics::Diagnostics(int fd, std::string prefix, std::size_t max_notes)
+    : fd_(fd), prefix_(std::move(prefix)), max_notes_(max_notes) {}
+
 Diagnostics::Diagnostics(std::ostream& out, std::string prefix, std::size_t max_notes)
-    : out_(out), prefix_(std::move(prefix)), max_notes_(max_notes) {}
+    : stream_(&out), prefix_(std::move(prefix)), max_notes_(max_notes) {}
 
 Diagnostics::~Diagnostics() {
     if (notes_ > max_notes_) {
@@ -92,7 +112,11 @@ void Diagnostics::write_line(std::string_view text) noexcept {
         std::string line = prefix_;
         line += text;
         line += '\n';
-        out_ << line << std::flush;
+        if (stream_ == nullptr) {
+            static_cast<void>(write_to_descriptor(fd_, line));
+        } else {
+            *stream_ << line << std::flush;
+        }
     } catch (...) {
         // Nowhere left to report to; the command carries on.
     }
