@@ -12,9 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
-
-#include <pthread.h>
 
 #include <gtest/gtest.h>
 
@@ -33,29 +32,25 @@ using testing::RecordingReporter;
 std::mutex turns_mutex;
 std::vector<std::string> turns_taken;
 
-// The body's thread carries the test's (short) name, "t<number>".
-std::string own_name() {
-    std::array<char, 16> name{};
-    pthread_getname_np(pthread_self(), name.data(), name.size());
-    return name.data();
+std::string test_name(std::size_t number) {
+    return (number < 10 ? "t0" : "t") + std::to_string(number);
 }
 
-void record_turn() {
-    const std::scoped_lock lock(turns_mutex);
-    turns_taken.push_back(own_name());
-}
-
-// Later tests come to the wait sooner, so without the order they would
-// take their turns backwards.
+// A body for each test, so that each knows its own name: the pool names
+// only the threads of tests that run long.
+template <std::size_t N>
 void takes_its_turn() {
-    const int number = std::stoi(own_name().substr(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(12 - number));
+    // Later tests come to the wait sooner, so without the order they would
+    // take their turns backwards.
+    std::this_thread::sleep_for(std::chrono::milliseconds(12 - N));
     wait_for_turn();
-    record_turn();
+    const std::scoped_lock lock(turns_mutex);
+    turns_taken.push_back(test_name(N));
 }
 
+template <std::size_t N>
 void fails_in_its_turn() {
-    takes_its_turn();
+    takes_its_turn<N>();
     throw std::runtime_error("boom");
 }
 
@@ -76,19 +71,34 @@ void PrintTo(const StartOrderCase& row, std::ostream* out) { *out << row.name; }
 constexpr std::size_t kTests = 12;
 
 // t00..t11; every third test never waits for its turn.
+template <std::size_t... N>
+constexpr std::array<TestBody, kTests> waiting_bodies(std::index_sequence<N...>) {
+    return {&takes_its_turn<N>...};
+}
+
+template <std::size_t... N>
+constexpr std::array<TestBody, kTests> failing_bodies(std::index_sequence<N...>) {
+    return {&fails_in_its_turn<N>...};
+}
+
+constexpr std::array<TestBody, kTests> kWaitingBodies =
+    waiting_bodies(std::make_index_sequence<kTests>());
+constexpr std::array<TestBody, kTests> kFailingBodies =
+    failing_bodies(std::make_index_sequence<kTests>());
+
 std::vector<TestDescriptor> fake_suite(std::optional<std::size_t> failing) {
     std::vector<TestDescriptor> tests;
     static const std::array<std::string, kTests> names = [] {
         std::array<std::string, kTests> all;
         for (std::size_t i = 0; i < kTests; ++i) {
-            all[i] = (i < 10 ? "t0" : "t") + std::to_string(i);
+            all[i] = test_name(i);
         }
         return all;
     }();
     for (std::size_t i = 0; i < kTests; ++i) {
-        TestBody body = i % 3 == 1 ? &never_waits : &takes_its_turn;
+        TestBody body = i % 3 == 1 ? &never_waits : kWaitingBodies[i];
         if (failing && i == *failing) {
-            body = &fails_in_its_turn;
+            body = kFailingBodies[i];
         }
         tests.push_back(fake_test(names[i], body));
     }
@@ -116,7 +126,8 @@ TEST_P(TurnOrder, FollowsTheSelectionAtAnyThreadCount) {
             continue;
         }
         (failed && row.fail_fast ? cut_short : expected).emplace_back(test.test->name);
-        failed = failed || test.test->body == &fails_in_its_turn;
+        failed = failed || std::find(kFailingBodies.begin(), kFailingBodies.end(),
+                                     test.test->body) != kFailingBodies.end();
     }
 
     turns_taken.clear();
