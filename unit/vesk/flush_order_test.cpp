@@ -2,7 +2,7 @@
 // any state those steps allow, so this order is what the crash table's leftovers rest on:
 // after a notice, the new bytes are flushed before the rename, so the name never reaches
 // the disk without them. This program replaces the C library's fsync, fdatasync and
-// rename with versions that note each call and then make the system call.
+// renameat with versions that note each call and then make the system call.
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -48,9 +48,14 @@ extern "C" int fdatasync(int fd) {
     return static_cast<int>(::syscall(SYS_fdatasync, fd));
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept {
-    note(std::string("rename ") + from + " -> " + to);
-    return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
+    const auto at = [](int dir_fd, const char* name) {
+        return dir_fd == AT_FDCWD || name[0] == '/'
+                   ? std::string(name)
+                   : vc_testkit::descriptor_path(dir_fd) + "/" + name;
+    };
+    note("rename " + at(from_dir, from) + " -> " + at(to_dir, to));
+    return static_cast<int>(::syscall(SYS_renameat, from_dir, from, to_dir, to));
 }
 
 namespace vesk {

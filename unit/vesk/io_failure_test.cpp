@@ -89,6 +89,18 @@ std::optional<int> take_for_fd(std::string_view call, int fd) {
     return any_armed ? take(call, vc_testkit::descriptor_path(fd)) : std::nullopt;
 }
 
+// The path a call relative to a directory descriptor names.
+std::string path_at(int dir_fd, const char* name) {
+    if (dir_fd == AT_FDCWD || name[0] == '/') {
+        return name;
+    }
+    return vc_testkit::descriptor_path(dir_fd) + "/" + name;
+}
+
+std::optional<int> take_at(std::string_view call, int dir_fd, const char* name) {
+    return any_armed ? take(call, path_at(dir_fd, name)) : std::nullopt;
+}
+
 template <typename Result>
 Result fail_with(int error) {
     errno = error;
@@ -167,6 +179,44 @@ extern "C" int link(const char* from, const char* to) noexcept {
         return fail_with<int>(*error);
     }
     return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+// The calls relative to a directory count as their plain forms: "rename", "link", "open".
+extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
+    if (const auto error = take_at("rename", to_dir, to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_renameat, from_dir, from, to_dir, to));
+}
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                         unsigned flags) noexcept {
+    if (const auto error = take_at("renameat2", to_dir, to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
+}
+
+extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to,
+                      int flags) noexcept {
+    if (const auto error = take_at("link", to_dir, to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_linkat, from_dir, from, to_dir, to, flags));
+}
+
+extern "C" int openat(int dir_fd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    if (const auto error = take_at("open", dir_fd, path)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_openat, dir_fd, path, flags, mode));
 }
 
 extern "C" int open(const char* path, int flags, ...) {

@@ -80,16 +80,21 @@ TEST_F(DirectoryPerchResolverTest, SkipsBrokenPerchesWithANoteEach) {
     }
 }
 
-TEST_F(DirectoryPerchResolverTest, IgnoresFilesAndDanglingLinksButFollowsLinksToPerches) {
+// A perch that is a link would lead the spool's writes out of the product home's tree.
+TEST_F(DirectoryPerchResolverTest, SkipsFilesAndLinksWithANoteEach) {
     testing::write_file(veskery_ / "a-file", R"({"session_id":"test-session"})");
     std::filesystem::create_directories(veskery_);
     std::filesystem::create_symlink(root_.path() / "nowhere", veskery_ / "b-dangling");
     testing::write_perch(root_.path() / "elsewhere", "real", "test-session", "listen");
     std::filesystem::create_directory_symlink(root_.path() / "elsewhere" / "real",
                                               veskery_ / "c-linked");
-    const auto perch = resolve("test-session");
-    ASSERT_TRUE(perch);
-    EXPECT_EQ(perch->id, "c-linked");
+    EXPECT_FALSE(resolve("test-session"));
+    for (const std::string& note :
+         {"skipping 'a-file' in " + veskery_.string() + ": not a directory",
+          "skipping 'b-dangling' in " + veskery_.string() + ": a symbolic link",
+          "skipping 'c-linked' in " + veskery_.string() + ": a symbolic link"}) {
+        EXPECT_NE(notes().find(note), std::string::npos) << note << " not in\n" << notes();
+    }
 }
 
 TEST_F(DirectoryPerchResolverTest, TakesTheFirstByNameWhenSeveralNameTheSession) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -10,10 +11,29 @@
 
 namespace vesk {
 
+namespace {
+
+// O_NONBLOCK: a FIFO or a device planted at the name cannot hold up the open. flock(2)
+// needs no write access, so a lock file the user may read but not write (made by another
+// account) still serves.
+FileDescriptor open_lock_file(const std::filesystem::path& lock_file) {
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK;
+    try {
+        return FileDescriptor::open(lock_file, O_RDWR | O_CREAT | kFlags, 0600);
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::permission_denied &&
+            error.code() != std::errc::read_only_file_system) {
+            throw;
+        }
+        return FileDescriptor::open(lock_file, O_RDONLY | kFlags);
+    }
+}
+
+}  // namespace
+
 ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& lock_file,
                                      std::chrono::milliseconds wait_limit)
-    // O_NONBLOCK: a FIFO or a device planted at the name cannot hold up the open.
-    : fd_(FileDescriptor::open(lock_file, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600)) {
+    : fd_(open_lock_file(lock_file)) {
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0) {
         throw_errno("cannot examine " + lock_file.string());

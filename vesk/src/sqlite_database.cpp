@@ -1,6 +1,8 @@
 #include "vesk/sqlite_database.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include <sqlite3.h>
@@ -26,6 +28,19 @@ std::filesystem::path without_links_above(const std::filesystem::path& file) {
         throw SqliteError("spool " + file.string() + ": cannot open: " + error.message());
     }
     return directory / file.filename();
+}
+
+// SQLite's busy handler: sleeps a little and asks to try again while the deadline allows.
+int wait_within_deadline(void* deadline, int attempts) {
+    const auto& until = *static_cast<const Deadline*>(deadline);
+    const auto left = until.left();
+    if (left.count() <= 0) {
+        return 0;
+    }
+    // Short sleeps first, as the holder of a lock mostly lets go within milliseconds.
+    const std::chrono::milliseconds step{attempts < 10 ? 1 : 10};
+    std::this_thread::sleep_for(std::min(step, left));
+    return 1;
 }
 
 }  // namespace
@@ -86,20 +101,25 @@ void SqliteDatabase::Closer::operator()(sqlite3* database) const noexcept {
     sqlite3_close(database);
 }
 
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, const Deadline& deadline)
+    : SqliteDatabase("spool " + file.string(), without_links_above(file).c_str(),
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, &deadline) {
+}
+
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file,
                                std::chrono::milliseconds busy_timeout)
     : SqliteDatabase("spool " + file.string(), without_links_above(file).c_str(),
-                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                     busy_timeout) {}
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr) {
+    sqlite3_busy_timeout(database_.get(), static_cast<int>(busy_timeout.count()));
+}
 
 SqliteDatabase SqliteDatabase::in_memory(std::string context) {
     return SqliteDatabase(std::move(context),
-                          ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
-                          std::chrono::milliseconds{0});
+                          ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
 }
 
 SqliteDatabase::SqliteDatabase(std::string context, const char* file, int open_flags,
-                               std::chrono::milliseconds busy_timeout)
+                               const Deadline* deadline)
     : context_(std::move(context)) {
     sqlite3* raw = nullptr;
     const int result = sqlite3_open_v2(file, &raw, open_flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -108,7 +128,17 @@ SqliteDatabase::SqliteDatabase(std::string context, const char* file, int open_f
         throw SqliteError(context_ + ": cannot open: " +
                           (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(result)));
     }
-    sqlite3_busy_timeout(raw, static_cast<int>(busy_timeout.count()));
+    if (deadline != nullptr) {
+        // SQLite's argument is untyped and mutable; the handler only reads the deadline.
+        sqlite3_busy_handler(raw, &wait_within_deadline,
+                             const_cast<void*>(static_cast<const void*>(deadline)));
+    }
+}
+
+long long SqliteDatabase::changes() const { return sqlite3_changes64(database_.get()); }
+
+long long SqliteDatabase::last_insert_rowid() const {
+    return sqlite3_last_insert_rowid(database_.get());
 }
 
 std::string SqliteDatabase::file_image() const {
