@@ -25,7 +25,11 @@ FileDescriptor open_lock_file(const std::filesystem::path& lock_file) {
             error.code() != std::errc::read_only_file_system) {
             throw;
         }
-        return FileDescriptor::open(lock_file, O_RDONLY | kFlags);
+        try {
+            return FileDescriptor::open(lock_file, O_RDONLY | kFlags);
+        } catch (const std::system_error&) {
+            throw error;  // the first cause says more than a missing file
+        }
     }
 }
 
@@ -47,8 +51,14 @@ ExclusiveFileLock::ExclusiveFileLock(const std::filesystem::path& lock_file,
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        if (errno != EWOULDBLOCK) {
             throw_errno("cannot lock " + lock_file.string());
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw std::system_error(
+                EWOULDBLOCK, std::system_category(),
+                "cannot lock " + lock_file.string() + ": another process held it for the " +
+                    std::to_string(wait_limit.count()) + " ms the turn could wait");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -5,9 +5,10 @@
 
 namespace vesk {
 
-// The whole of one turn, standard-input patience included: well inside the 60 s a host
-// gives its hooks, however the waits of the turn (input, lock, spool) fall.
-inline constexpr std::chrono::milliseconds kTurnTimeLimit{10000};
+// The most one turn waits in all, standard-input patience included: with what the turn
+// does after its last wait, a turn ends within 10 s, well inside the 60 s a host gives
+// its hooks, however the waits (input, lock, spool) fall.
+inline constexpr std::chrono::milliseconds kTurnTimeLimit{9000};
 
 // When one turn must be over. Every wait of the turn takes what is left of it, so the
 // waits together never exceed the turn's limit.
