@@ -70,7 +70,8 @@ std::optional<Directory> open_perch(const std::filesystem::path& perch_dir) {
 }
 
 // The spool's path for SQLite, which opens files by name: the perch as its links above it
-// lead, and checked to be the directory the turn holds open, so a perch swapped for a link
+// lead, and checked to be the directory the turn holds open. SQLite's calls on it then go
+// through that directory's descriptor (DirectoryPin), so a perch swapped for a link
 // meanwhile is not written through.
 std::filesystem::path spool_path_in(const Directory& perch) {
     std::error_code error;
@@ -193,7 +194,9 @@ EnqueueResult SqliteSpool::enqueue_within(const std::filesystem::path& perch_dir
         return EnqueueResult::queued;
     }
 
-    SqliteDatabase database(spool_path_in(*perch), deadline);
+    const std::filesystem::path file = spool_path_in(*perch);
+    const DirectoryPin pin(*perch, file.parent_path().string());
+    SqliteDatabase database(file, deadline);
     SqliteTransaction transaction(database);
     if (user_version(database) != kSpoolSchemaVersion) {
         bring_schema_up_to_date(database);
@@ -214,14 +217,20 @@ EnqueueResult SqliteSpool::enqueue_within(const std::filesystem::path& perch_dir
 bool spool_holds_transition(const std::filesystem::path& perch_dir, std::string_view transition,
                             const Deadline& deadline) {
     const auto perch = open_perch(perch_dir);
-    if (!perch || !spool_file_exists(*perch, kSpool)) {
+    if (!perch) {
+        return false;
+    }
+    remove_abandoned_temporaries(*perch, kSpool);
+    if (!spool_file_exists(*perch, kSpool)) {
         return false;
     }
     for (std::size_t i = 1; i < kSpoolFileSuffixes.size(); ++i) {
         static_cast<void>(
             spool_file_exists(*perch, std::string(kSpool) + std::string(kSpoolFileSuffixes.at(i))));
     }
-    SqliteDatabase database(spool_path_in(*perch), deadline);
+    const std::filesystem::path file = spool_path_in(*perch);
+    const DirectoryPin pin(*perch, file.parent_path().string());
+    SqliteDatabase database(file, deadline);
     {
         SqliteStatement table = database.prepare(
             "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = 'messages'");

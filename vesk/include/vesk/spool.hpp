@@ -73,6 +73,8 @@ class Spool {
 // Whether the spool of the perch at `perch_dir` holds a version-change row of
 // `transition`: false when the perch, its spool or the table is missing. Read only; a
 // spool that cannot be read throws, since a read error says nothing of what it holds.
+// Callers hold the tool's lock, so it also clears the spool's temporary files that killed
+// runs left, as an enqueue does.
 [[nodiscard]] bool spool_holds_transition(const std::filesystem::path& perch_dir,
                                           std::string_view transition, const Deadline& deadline);
 

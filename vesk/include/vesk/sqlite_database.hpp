@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vesk/deadline.hpp"
+#include "vesk/directory.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,14 +46,29 @@ class SqliteStatement {
     std::deque<std::string> bound_texts_;
 };
 
+// While one lives, SQLite's calls on the files of the directory at `path` (its real path,
+// as the connection's file names start with it) go through the descriptor of `directory`,
+// which must outlive the pin: a rename of the directory, or a link swapped in for it,
+// cannot send the database's or its journal's writes anywhere else. One per thread; a
+// connection opened on a pinned directory must close before the pin goes.
+class DirectoryPin {
+  public:
+    DirectoryPin(const Directory& directory, std::string path);
+    DirectoryPin(const DirectoryPin&) = delete;
+    DirectoryPin& operator=(const DirectoryPin&) = delete;
+    ~DirectoryPin();
+};
+
 // One read-write connection, creating the file if missing. A statement that finds the
 // database locked by another connection waits, until `deadline` (which must outlive the
 // connection): every wait of the connection takes from the same time. A link at the
 // file's name is not followed: the open fails. Errors name the database file.
 class SqliteDatabase {
   public:
+    // `file` is taken as it is, so it must be a path without links (with SQLite's calls
+    // pinned to its directory, see DirectoryPin).
     SqliteDatabase(const std::filesystem::path& file, const Deadline& deadline);
-    // The same with a busy timeout of its own instead.
+    // The same with a busy timeout of its own instead, and `file` may lie below links.
     SqliteDatabase(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout);
     // A database in memory only, whose errors start with `context`.
     [[nodiscard]] static SqliteDatabase in_memory(std::string context);
