@@ -23,10 +23,12 @@
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk/changelog.hpp"
+#include "vesk/exit_codes.hpp"
 #include "vesk/file_descriptor.hpp"
 #include "vesk/sentinel.hpp"
 #include "vesk/spool.hpp"
 #include "vesk/sqlite_database.hpp"
+#include "vesk/version_remind.hpp"
 
 namespace vesk {
 namespace {
@@ -708,6 +710,12 @@ TEST_F(HookIdleTest, AsRootInAnotherUsersHomeWritesNothing) {
     EXPECT_EQ(notes(), "vesk hook-idle: running as root, but " + root_.path().string() +
                            " belongs to user 65534: nothing is written there, so that user's own "
                            "runs keep working; run vesk as that user; skipped\n");
+    notes_.str("");
+    EXPECT_EQ(run_version_remind(components_, "1.10.8", diagnostics_), exit_code::kCannotRecord);
+    EXPECT_NE(notes().find("vesk hook-idle: cannot record 1.10.8: running as root, but " +
+                           root_.path().string() + " belongs to user 65534"),
+              std::string::npos)
+        << notes();
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
     ASSERT_EQ(::chown(root_.path().c_str(), 0, 0), 0);

@@ -623,6 +623,18 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(row.param) == "test-session" ? "same" : "other") + "_session";
     });
 
+// A notice announced to a perch that is gone since (its session is over) is queued in the
+// perch of the turn that finds the change still unrecorded.
+TEST_F(IoFailureTest, AnAnnouncementToAPerchSinceRemovedGoesToTheTurnsOwnPerch) {
+    testing::write_perch(veskery(), "other-vesk", "other-session", "listen");
+    EXPECT_EQ(run_turn({{"rename", "last-seen-version.json$"}}), HookOutcome::emitted) << notes();
+    fs::remove_all(veskery() / "test-vesk");
+    testing::write_file(input_dir_.path() / "input.json", R"({"session_id":"other-session"})");
+    EXPECT_EQ(run_turn(), HookOutcome::emitted) << notes();
+    EXPECT_EQ(testing::read_spool_rows(veskery() / "other-vesk" / "spool.db").size(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+}
+
 // Where the file system refuses hard links, a new spool is still published whole: by a
 // rename that refuses to replace, or where that is missing too, by a rename after a look.
 struct RefusedLink {
