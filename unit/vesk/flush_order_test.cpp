@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
+#include "vesk/announcement.hpp"
 #include "vesk/atomic_file.hpp"
 #include "vesk/semver.hpp"
 #include "vesk/sentinel.hpp"
@@ -77,16 +79,12 @@ std::vector<std::string> steps_of(const fs::path& sentinel,
         steps = *std::move(journal);
         journal.reset();
     }
-    const std::string prefix = sentinel.string() + ".";
+    // Temporary files are `<target>.<pid>.<random number>.tmp`, beside the sentinel.
+    const std::regex temporary(std::regex_replace(sentinel.parent_path().string(),
+                                                  std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                               R"(/[^ /]+\.[0-9]+\.[0-9]+\.tmp)");
     for (std::string& step : steps) {
-        const auto start = step.find(prefix);
-        if (start == std::string::npos) {
-            continue;
-        }
-        const auto end = step.find(".tmp", start);
-        if (end != std::string::npos) {
-            step.replace(start, end + 4 - start, "TEMP");
-        }
+        step = std::regex_replace(step, temporary, "TEMP");
     }
     return steps;
 }
@@ -145,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                       store.make_durable(sentinel);
                   },
                   {"fsync SENTINEL", "fsync DIR"}},
+        // As a turn takes them before it queues a notice: the announcement's bytes, its
+        // name, and the directory flush that makes the name durable with the sentinel's.
+        WriteCase{"the announcement, then the sentinel a notice is decided on",
+                  [](const FileSentinelStore& store, const fs::path& sentinel) {
+                      write_announcement(sentinel.parent_path() / ".vesk-announcement",
+                                         {"1.10.9->1.10.10", "test-vesk"});
+                      store.make_durable(sentinel);
+                  },
+                  {"fdatasync TEMP", "rename TEMP -> DIR/.vesk-announcement", "fsync SENTINEL",
+                   "fsync DIR"}},
         // The sentinel's place stands for a new spool here: the whole file is flushed,
         // linked into place, and its name flushed once it is there.
         WriteCase{"a file published whole: the bytes, then the name it took",

@@ -721,6 +721,25 @@ TEST_F(HookIdleTest, AsRootInAnotherUsersHomeWritesNothing) {
     ASSERT_EQ(::chown(root_.path().c_str(), 0, 0), 0);
 }
 
+// A lock file another account made, which this user may read but not write: flock(2)
+// needs no write access, so it still serves as the lock.
+TEST_F(HookIdleTest, ALockFileTheUserMayOnlyReadStillServes) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file: needs a user without root's privileges";
+    }
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    testing::write_file(root_.path() / ".vesk.lock", "");
+    std::filesystem::permissions(root_.path() / ".vesk.lock",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted) << notes();
+    EXPECT_EQ(notes(), "");
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+}
+
 // The turn's buffers live on the heap: it runs on a stack of 64 KiB, as under
 // `prlimit --stack=65536`.
 TEST_F(HookIdleTest, ATurnRunsOnA64KiBStack) {
