@@ -221,9 +221,9 @@ static int publish_spool(const char* spool) {
 static int fresh_turn(const char* spool, const char* sentinel) {
     char home[4096];
     directory_of(sentinel, home, sizeof home);
-    return make_home_entries(home) && write_announcement(home) && flush_path(sentinel, O_NONBLOCK) &&
-           flush_path(home, O_DIRECTORY) && publish_spool(spool) &&
-           replace_sentinel(sentinel, 1, 0);
+    return make_home_entries(home) && write_announcement(home) &&
+           flush_path(sentinel, O_NONBLOCK) && flush_path(home, O_DIRECTORY) &&
+           publish_spool(spool) && replace_sentinel(sentinel, 1, 0);
 }
 
 int main(int argc, char** argv) {
