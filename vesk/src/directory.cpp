@@ -49,13 +49,11 @@ Directory Directory::open(const std::filesystem::path& path) {
     return *std::move(directory);
 }
 
-namespace {
-
-std::optional<Directory> own_directory_at(int dir_fd, const std::filesystem::path& name,
-                                          std::filesystem::path path) {
+std::optional<Directory> Directory::open_own_at(int dir_fd, const std::filesystem::path& name,
+                                                std::filesystem::path path) {
     const int fd = open_at(dir_fd, name.c_str(), kDirectoryFlags | O_NOFOLLOW, 0);
     if (fd >= 0) {
-        return Directory::adopt(FileDescriptor(fd), std::move(path));
+        return Directory(FileDescriptor(fd), std::move(path));
     }
     if (errno == ENOENT) {
         return std::nullopt;
@@ -71,42 +69,18 @@ std::optional<Directory> own_directory_at(int dir_fd, const std::filesystem::pat
     throw_errno("cannot open directory " + path.string());
 }
 
-}  // namespace
-
 std::optional<Directory> Directory::open_own_if_present(const std::filesystem::path& path) {
-    return own_directory_at(AT_FDCWD, path, path);
+    return open_own_at(AT_FDCWD, path, path);
 }
 
 std::optional<Directory> Directory::child_if_present(std::string_view name) const {
-    return own_directory_at(fd_.get(), name, path_ / name);
-}
-
-Directory Directory::make_child(std::string_view name, mode_t mode) const {
-    const std::string text(name);
-    if (::mkdirat(fd_.get(), text.c_str(), mode) != 0 && errno != EEXIST) {
-        throw_errno("cannot create directory " + (path_ / text).string());
-    }
-    auto child = child_if_present(name);
-    if (!child) {
-        errno = ENOENT;
-        throw_errno("cannot open directory " + (path_ / text).string());
-    }
-    return *std::move(child);
+    return open_own_at(fd_.get(), name, path_ / name);
 }
 
 FileDescriptor Directory::open_file(std::string_view name, int flags, mode_t mode) const {
     const std::string text(name);
     const int fd = open_at(fd_.get(), text.c_str(), flags | O_NOFOLLOW, mode);
     if (fd < 0) {
-        throw_errno("cannot open " + (path_ / text).string());
-    }
-    return FileDescriptor(fd);
-}
-
-FileDescriptor Directory::open_file_if_present(std::string_view name, int flags) const {
-    const std::string text(name);
-    const int fd = open_at(fd_.get(), text.c_str(), flags | O_NOFOLLOW, 0);
-    if (fd < 0 && errno != ENOENT) {
         throw_errno("cannot open " + (path_ / text).string());
     }
     return FileDescriptor(fd);

@@ -46,13 +46,9 @@ class Directory {
     // The directory `name` in this one, never through a link: a link or anything but a
     // directory throws NotADirectory, a missing one nothing.
     [[nodiscard]] std::optional<Directory> child_if_present(std::string_view name) const;
-    // The same, creating it (mode before the umask) when missing.
-    [[nodiscard]] Directory make_child(std::string_view name, mode_t mode) const;
 
     // openat(2) of `name` with O_NOFOLLOW and O_CLOEXEC added; throws naming the file.
     [[nodiscard]] FileDescriptor open_file(std::string_view name, int flags, mode_t mode = 0) const;
-    // The same, but a missing file (ENOENT) yields a closed descriptor instead.
-    [[nodiscard]] FileDescriptor open_file_if_present(std::string_view name, int flags) const;
     // lstat of the entry; nothing when it is missing.
     [[nodiscard]] std::optional<struct stat> status_of(std::string_view name) const;
     // The names of the entries, "." and ".." left out, unsorted.
@@ -76,12 +72,12 @@ class Directory {
         return path_ / name;
     }
 
-    // Takes over `fd`, an open directory whose path is `path`.
-    [[nodiscard]] static Directory adopt(FileDescriptor fd, std::filesystem::path path) {
-        return Directory(std::move(fd), std::move(path));
-    }
-
   private:
+    // The directory `name` relative to `dir_fd`, known as `path`, never through a link.
+    [[nodiscard]] static std::optional<Directory> open_own_at(int dir_fd,
+                                                              const std::filesystem::path& name,
+                                                              std::filesystem::path path);
+
     Directory(FileDescriptor fd, std::filesystem::path path)
         : fd_(std::move(fd)), path_(std::move(path)) {}
 
