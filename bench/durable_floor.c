@@ -1,14 +1,16 @@
 /* The durable floor of a mismatch turn: the writes vesk hook-idle must make durable, and
  * nothing else. Linked statically, like vesk.
  *
- * vc_bench_durable_floor SPOOL SENTINEL: a home with a spool. One row into the existing
- * spool in one BEGIN IMMEDIATE transaction (SQLite's default rollback journal,
- * synchronous=FULL), then the sentinel replaced by a temporary file, fsync, rename and a
- * flush of its directory.
+ * vc_bench_durable_floor SPOOL SENTINEL: a home with a spool. The home's announcement
+ * record replaced (a temporary file, fdatasync, rename, a flush of its directory), one row
+ * into the existing spool in one BEGIN IMMEDIATE transaction (SQLite's default rollback
+ * journal, synchronous=FULL), then the sentinel replaced by a temporary file, fsync,
+ * rename and a flush of its directory.
  *
  * vc_bench_durable_floor --fresh SPOOL SENTINEL: a fresh home, as a first turn finds it.
  * A lock file and a perch index entry (a directory, a file renamed into it) are created
- * beside the sentinel, and the recorded sentinel and its directory flushed; the spool is
+ * beside the sentinel, the announcement record written (a temporary file, fdatasync,
+ * rename), and the recorded sentinel and its directory flushed; the spool is
  * built in memory (its table, index and the row) and published whole: a temporary file,
  * fsync, a link to its name and a flush of its directory; then the sentinel is replaced
  * by a temporary file, fdatasync and rename. */
@@ -167,6 +169,24 @@ static int make_home_entries(const char* home) {
     return ok;
 }
 
+/* The home's announcement record, which names the transition and its perch: replaced by
+ * a temporary file, fdatasync and rename; the caller flushes the directory. */
+static int write_announcement(const char* home) {
+    static const char record[] = "1.10.9->1.10.10@64768:1234567:1798937290.968159780\nbench-vesk\n";
+    char path[4096];
+    char temporary[4096];
+    if (!join(path, sizeof path, home, "/.floor-announcement") ||
+        !temporary_of(temporary, sizeof temporary, path) ||
+        !write_flushed(temporary, record, sizeof record - 1, 1)) {
+        return 0;
+    }
+    if (rename(temporary, path) != 0) {
+        perror(path);
+        return 0;
+    }
+    return 1;
+}
+
 static int publish_spool(const char* spool) {
     char temporary[4096];
     char directory[4096];
@@ -201,9 +221,9 @@ static int publish_spool(const char* spool) {
 static int fresh_turn(const char* spool, const char* sentinel) {
     char home[4096];
     directory_of(sentinel, home, sizeof home);
-    return make_home_entries(home) && flush_path(sentinel, O_NONBLOCK) &&
-           flush_path(home, O_DIRECTORY) && publish_spool(spool) &&
-           replace_sentinel(sentinel, 1, 0);
+    return make_home_entries(home) && write_announcement(home) &&
+           flush_path(sentinel, O_NONBLOCK) && flush_path(home, O_DIRECTORY) &&
+           publish_spool(spool) && replace_sentinel(sentinel, 1, 0);
 }
 
 int main(int argc, char** argv) {
@@ -211,7 +231,12 @@ int main(int argc, char** argv) {
         return fresh_turn(argv[2], argv[3]) ? 0 : 1;
     }
     if (argc == 3) {
-        return queue_row(argv[1]) && replace_sentinel(argv[2], 0, 1) ? 0 : 1;
+        char home[4096];
+        directory_of(argv[2], home, sizeof home);
+        return write_announcement(home) && flush_path(home, O_DIRECTORY) && queue_row(argv[1]) &&
+                       replace_sentinel(argv[2], 0, 1)
+                   ? 0
+                   : 1;
     }
     fputs("usage: vc_bench_durable_floor [--fresh] SPOOL SENTINEL\n", stderr);
     return 2;

@@ -91,8 +91,9 @@ void expect_quiet_success(const std::vector<vc_process::Communication>& outcomes
 
 // Nothing but the files of the layout: no temporary sentinel left behind.
 void expect_no_stray_files(const Sandbox& sandbox) {
-    const std::set<std::string> expected{"last-seen-version.json", "CHANGELOG.md", "veskery",
-                                         ".vesk.lock", ".vesk-perch-index"};
+    const std::set<std::string> expected{
+        "last-seen-version.json", "CHANGELOG.md",      "veskery", ".vesk.lock",
+        ".vesk-perch-index",      ".vesk-announcement"};
     for (const auto& entry : std::filesystem::directory_iterator(sandbox.root())) {
         EXPECT_TRUE(expected.contains(entry.path().filename().string()))
             << "left behind: " << entry.path();

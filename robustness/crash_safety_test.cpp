@@ -29,6 +29,7 @@ constexpr int kHookTries = 400;
 constexpr int kRemindTries = 150;
 constexpr auto kTimeBudget = std::chrono::seconds(25);
 constexpr milliseconds kWatchLimit{20};
+constexpr std::string_view kOtherPerchId = "other-vesk";
 
 // When the kill is sent: after a random delay, or as soon as the run has one of the
 // files of its critical section open.
@@ -181,8 +182,13 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
                      std::string(trigger_name(trigger)) + ", delay " +
                      std::to_string(delay.count()) + " us, spool existed " +
                      std::to_string(spool_existed));
+        // Every other pair of tries the next turn is another session's, with a perch of
+        // its own: the change is still announced once in the home, not once per perch.
+        const bool next_in_other_session = attempt % 4 >= 2;
+        SCOPED_TRACE(next_in_other_session ? "next turn of another session" : "next turn same");
         const Sandbox sandbox;
         sandbox.lay_out_mismatch();
+        sandbox.make_perch(kOtherPerchId, "other-session");
         if (spool_existed) {
             seed_foreign_row(sandbox.spool());
         }
@@ -232,15 +238,19 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
         }
 
         const auto next_started = Clock::now();
-        const auto next = run_vesk({"hook-idle"}, sandbox.environment(), kSessionDocument);
+        const auto next = run_vesk(
+            {"hook-idle"}, sandbox.environment(),
+            next_in_other_session ? R"({"session_id":"other-session"})" : kSessionDocument);
         run_times.add(std::chrono::duration_cast<microseconds>(Clock::now() - next_started));
         EXPECT_EQ(next.status.exit_code(), 0) << next.stderr_bytes;
         EXPECT_TRUE(is_blank(next.stdout_bytes));
         EXPECT_EQ(read_file(sandbox.sentinel()), new_sentinel);
         EXPECT_EQ(temporary_files(sandbox), std::vector<std::filesystem::path>{})
             << "the killed run's temporary files are still there";
-        const auto rows = version_change_rows(sandbox.spool());
-        ASSERT_EQ(rows.size(), 1U);
+        auto rows = version_change_rows(sandbox.spool());
+        const auto other_rows = version_change_rows(sandbox.spool(kOtherPerchId));
+        rows.insert(rows.end(), other_rows.begin(), other_rows.end());
+        ASSERT_EQ(rows.size(), 1U) << "one change, announced in " << rows.size() << " perches";
         EXPECT_TRUE(is_clean_notice(rows.front().body));
         if (spool_existed) {
             EXPECT_TRUE(holds_foreign_row(sandbox.spool()));

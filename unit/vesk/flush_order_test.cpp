@@ -2,11 +2,12 @@
 // any state those steps allow, so this order is what the crash table's leftovers rest on:
 // after a notice, the new bytes are flushed before the rename, so the name never reaches
 // the disk without them. This program replaces the C library's fsync, fdatasync and
-// rename with versions that note each call and then make the system call.
+// renameat with versions that note each call and then make the system call.
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
+#include "vesk/announcement.hpp"
 #include "vesk/atomic_file.hpp"
 #include "vesk/semver.hpp"
 #include "vesk/sentinel.hpp"
@@ -48,9 +50,14 @@ extern "C" int fdatasync(int fd) {
     return static_cast<int>(::syscall(SYS_fdatasync, fd));
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept {
-    note(std::string("rename ") + from + " -> " + to);
-    return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
+    const auto at = [](int dir_fd, const char* name) {
+        return dir_fd == AT_FDCWD || name[0] == '/'
+                   ? std::string(name)
+                   : vc_testkit::descriptor_path(dir_fd) + "/" + name;
+    };
+    note("rename " + at(from_dir, from) + " -> " + at(to_dir, to));
+    return static_cast<int>(::syscall(SYS_renameat, from_dir, from, to_dir, to));
 }
 
 namespace vesk {
@@ -72,16 +79,12 @@ std::vector<std::string> steps_of(const fs::path& sentinel,
         steps = *std::move(journal);
         journal.reset();
     }
-    const std::string prefix = sentinel.string() + ".";
+    // Temporary files are `<target>.<pid>.<random number>.tmp`, beside the sentinel.
+    const std::regex temporary(std::regex_replace(sentinel.parent_path().string(),
+                                                  std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                               R"(/[^ /]+\.[0-9]+\.[0-9]+\.tmp)");
     for (std::string& step : steps) {
-        const auto start = step.find(prefix);
-        if (start == std::string::npos) {
-            continue;
-        }
-        const auto end = step.find(".tmp", start);
-        if (end != std::string::npos) {
-            step.replace(start, end + 4 - start, "TEMP");
-        }
+        step = std::regex_replace(step, temporary, "TEMP");
     }
     return steps;
 }
@@ -140,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                       store.make_durable(sentinel);
                   },
                   {"fsync SENTINEL", "fsync DIR"}},
+        // As a turn takes them before it queues a notice: the announcement's bytes, its
+        // name, and the directory flush that makes the name durable with the sentinel's.
+        WriteCase{"the announcement, then the sentinel a notice is decided on",
+                  [](const FileSentinelStore& store, const fs::path& sentinel) {
+                      write_announcement(sentinel.parent_path() / ".vesk-announcement",
+                                         {"1.10.9->1.10.10", "test-vesk"});
+                      store.make_durable(sentinel);
+                  },
+                  {"fdatasync TEMP", "rename TEMP -> DIR/.vesk-announcement", "fsync SENTINEL",
+                   "fsync DIR"}},
         // The sentinel's place stands for a new spool here: the whole file is flushed,
         // linked into place, and its name flushed once it is there.
         WriteCase{"a file published whole: the bytes, then the name it took",

@@ -1,13 +1,18 @@
 #include "vesk/hook_idle.hpp"
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +23,12 @@
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk/changelog.hpp"
+#include "vesk/exit_codes.hpp"
 #include "vesk/file_descriptor.hpp"
 #include "vesk/sentinel.hpp"
+#include "vesk/spool.hpp"
+#include "vesk/sqlite_database.hpp"
+#include "vesk/version_remind.hpp"
 
 namespace vesk {
 namespace {
@@ -592,6 +601,185 @@ INSTANTIATE_TEST_SUITE_P(
                                      },
                                      "No such device or address"}),
     [](const auto& test) { return test.param.name; });
+
+// A psyche perch that is a link would take the marker out of the product home's tree.
+TEST_F(EchoCommuneStepTest, APsychePerchThatIsALinkIsSkippedWithANote) {
+    write_sentinel(R"({"version":"1.10.10"})");
+    const auto elsewhere = root_.path() / "elsewhere";
+    std::filesystem::rename(veskery() / "test-live-psyche", elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, veskery() / "test-live-psyche");
+    EXPECT_EQ(run(kLiveInput), HookOutcome::unchanged);
+    EXPECT_NE(notes().find("echo-commune step failed: " +
+                           (veskery() / "test-live-psyche").string() + " is a symbolic link"),
+              std::string::npos)
+        << notes();
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / ".more-done"));
+}
+
+// Every wait of a turn takes from one deadline, so however they fall together the turn
+// ends near it. Each row holds what another process keeps from the turn.
+struct HeldResource {
+    std::string name;
+    std::function<std::function<void()>(const std::filesystem::path& root)>
+        hold;  // gives the release
+    std::string note;
+};
+
+void PrintTo(const HeldResource& row, std::ostream* out) { *out << row.name; }
+
+class WaitsOfOneTurn : public HookIdleTest, public ::testing::WithParamInterface<HeldResource> {};
+
+TEST_P(WaitsOfOneTurn, EndWithinTheTurnsDeadline) {
+    using std::chrono::milliseconds;
+    constexpr milliseconds kLimit{400};
+    constexpr milliseconds kInputDelay{150};
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    const auto release = GetParam().hold(root_.path());
+
+    // The document comes late, and its writer keeps the pipe open.
+    std::array<int, 2> pipe_ends{};
+    ASSERT_EQ(::pipe(pipe_ends.data()), 0);
+    const FileDescriptor reader(pipe_ends[0]);
+    const FileDescriptor writer(pipe_ends[1]);
+    std::thread late_writer([&] {
+        std::this_thread::sleep_for(kInputDelay);
+        ASSERT_EQ(::write(writer.get(), kSessionInput.data(), kSessionInput.size()),
+                  static_cast<ssize_t>(kSessionInput.size()));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const HookOutcome outcome =
+        run_hook_idle(components_, reader.get(), diagnostics_, Deadline(kLimit));
+    const auto took = std::chrono::steady_clock::now() - start;
+    late_writer.join();
+    release();
+
+    EXPECT_EQ(outcome, HookOutcome::failed) << notes();
+    EXPECT_NE(notes().find(GetParam().note), std::string::npos) << notes();
+    EXPECT_GE(took, kLimit - milliseconds{50});
+    // Waits with bounds of their own would add up to twice the limit and more.
+    EXPECT_LT(took, 2 * kLimit);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaitsOfOneTurn,
+    ::testing::Values(HeldResource{"lock",
+                                   [](const std::filesystem::path& root) -> std::function<void()> {
+                                       auto lock =
+                                           std::make_shared<FileDescriptor>(FileDescriptor::open(
+                                               root / ".vesk.lock", O_RDWR | O_CREAT, 0600));
+                                       EXPECT_EQ(::flock(lock->get(), LOCK_EX), 0);
+                                       return [lock] { ::flock(lock->get(), LOCK_UN); };
+                                   },
+                                   "cannot lock "},
+                      HeldResource{"spool",
+                                   [](const std::filesystem::path& root) -> std::function<void()> {
+                                       const auto spool =
+                                           root / "veskery" / "test-vesk" / "spool.db";
+                                       testing::execute_sql(spool, std::string(kCreateMessages));
+                                       auto holder = std::make_shared<SqliteDatabase>(
+                                           spool, std::chrono::milliseconds{0});
+                                       holder->execute("BEGIN EXCLUSIVE");
+                                       return [holder] { holder->execute("ROLLBACK"); };
+                                   },
+                                   "database is locked"}),
+    [](const auto& row) { return row.param.name; });
+
+// As root (sudo) in a home another user owns, the tool writes nothing there: files made by
+// root would lock that user's own turns out for good.
+TEST_F(HookIdleTest, AsRootInAnotherUsersHomeWritesNothing) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root: run as another user, the tool has nothing to refuse";
+    }
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    constexpr uid_t kOtherUser = 65534;
+    ASSERT_EQ(::chown(root_.path().c_str(), kOtherUser, kOtherUser), 0);
+    const auto listing = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
+            names.insert(entry.path().string());
+        }
+        return names;
+    };
+    const auto before = listing();
+    EXPECT_EQ(run(kSessionInput), HookOutcome::skipped);
+    EXPECT_EQ(notes(), "vesk hook-idle: running as root, but " + root_.path().string() +
+                           " belongs to user 65534: nothing is written there, so that user's own "
+                           "runs keep working; run vesk as that user; skipped\n");
+    notes_.str("");
+    EXPECT_EQ(run_version_remind(components_, "1.10.8", diagnostics_), exit_code::kCannotRecord);
+    EXPECT_NE(notes().find("vesk hook-idle: cannot record 1.10.8: running as root, but " +
+                           root_.path().string() + " belongs to user 65534"),
+              std::string::npos)
+        << notes();
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.9"})");
+    ASSERT_EQ(::chown(root_.path().c_str(), 0, 0), 0);
+}
+
+// A lock file another account made, which this user may read but not write: flock(2)
+// needs no write access, so it still serves as the lock.
+TEST_F(HookIdleTest, ALockFileTheUserMayOnlyReadStillServes) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file: needs a user without root's privileges";
+    }
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    testing::write_file(root_.path() / ".vesk.lock", "");
+    std::filesystem::permissions(root_.path() / ".vesk.lock",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted) << notes();
+    EXPECT_EQ(notes(), "");
+    EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
+}
+
+// The turn's buffers live on the heap: it runs on a stack of 64 KiB, as under
+// `prlimit --stack=65536`.
+TEST_F(HookIdleTest, ATurnRunsOnA64KiBStack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own frames need more stack than the tool's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's own frames need more stack than the tool's";
+#endif
+#endif
+    make_perch();
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.9"})");
+    const auto input = input_dir_.path() / "input.json";
+    testing::write_file(input, kSessionInput);
+    const FileDescriptor fd = FileDescriptor::open(input, O_RDONLY);
+    struct Turn {
+        const Components* components;
+        Diagnostics* diagnostics;
+        int fd;
+        HookOutcome outcome = HookOutcome::skipped;
+    } turn{&components_, &diagnostics_, fd.get()};
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, std::size_t{64} * 1024), 0);
+    pthread_t thread{};
+    ASSERT_EQ(::pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                      auto& t = *static_cast<Turn*>(argument);
+                      t.outcome = run_hook_idle(*t.components, t.fd, *t.diagnostics);
+                      return nullptr;
+                  },
+                  &turn),
+              0);
+    ASSERT_EQ(::pthread_join(thread, nullptr), 0);
+    ::pthread_attr_destroy(&attributes);
+    EXPECT_EQ(turn.outcome, HookOutcome::emitted) << notes();
+    EXPECT_EQ(testing::read_spool_rows(spool()).size(), 1U);
+}
 
 }  // namespace
 }  // namespace vesk

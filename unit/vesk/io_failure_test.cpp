@@ -89,6 +89,18 @@ std::optional<int> take_for_fd(std::string_view call, int fd) {
     return any_armed ? take(call, vc_testkit::descriptor_path(fd)) : std::nullopt;
 }
 
+// The path a call relative to a directory descriptor names.
+std::string path_at(int dir_fd, const char* name) {
+    if (dir_fd == AT_FDCWD || name[0] == '/') {
+        return name;
+    }
+    return vc_testkit::descriptor_path(dir_fd) + "/" + name;
+}
+
+std::optional<int> take_at(std::string_view call, int dir_fd, const char* name) {
+    return any_armed ? take(call, path_at(dir_fd, name)) : std::nullopt;
+}
+
 template <typename Result>
 Result fail_with(int error) {
     errno = error;
@@ -167,6 +179,44 @@ extern "C" int link(const char* from, const char* to) noexcept {
         return fail_with<int>(*error);
     }
     return static_cast<int>(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+// The calls relative to a directory count as their plain forms: "rename", "link", "open".
+extern "C" int renameat(int from_dir, const char* from, int to_dir, const char* to) noexcept {
+    if (const auto error = take_at("rename", to_dir, to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_renameat, from_dir, from, to_dir, to));
+}
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                         unsigned flags) noexcept {
+    if (const auto error = take_at("renameat2", to_dir, to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
+}
+
+extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to,
+                      int flags) noexcept {
+    if (const auto error = take_at("link", to_dir, to)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_linkat, from_dir, from, to_dir, to, flags));
+}
+
+extern "C" int openat(int dir_fd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    if (const auto error = take_at("open", dir_fd, path)) {
+        return fail_with<int>(*error);
+    }
+    return static_cast<int>(::syscall(SYS_openat, dir_fd, path, flags, mode));
 }
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -476,6 +526,154 @@ TEST_F(IoFailureTest, APerchRecordThatCannotBeOpenedOrExaminedIsSkippedWithItsCa
             << notes();
         EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.9"})");
     }
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// One change is announced once per home, whichever session takes the next turn. A turn
+// that failed before its notice leaves the home's announcement naming a perch without it;
+// one that failed after leaves the notice queued and the old version recorded.
+struct AnnouncementCase {
+    std::string name;
+    Failure first_turn;  // armed on the first turn, of session test-session
+    HookOutcome first_outcome;
+    std::optional<Failure> next_turn;  // armed on the next turn too
+    HookOutcome next_outcome;
+    bool notice_in_first_perch;  // else in the perch of the next turn's session
+    std::string next_note;
+    std::string recorded;  // the version the sentinel names after the next turn
+};
+
+void PrintTo(const AnnouncementCase& row, std::ostream* out) { *out << row.name; }
+
+class InterruptedAnnouncement
+    : public IoFailureTest,
+      public ::testing::WithParamInterface<std::tuple<AnnouncementCase, std::string>> {
+  protected:
+    [[nodiscard]] std::size_t queued_in(std::string_view perch) const {
+        const auto file = veskery() / perch / "spool.db";
+        return fs::exists(file) ? testing::read_spool_rows(file).size() : 0;
+    }
+};
+
+TEST_P(InterruptedAnnouncement, YieldsOneNoticeWhicheverSessionComesNext) {
+    const auto& [row, next_session] = GetParam();
+    testing::write_perch(veskery(), "other-vesk", "other-session", "listen");
+    EXPECT_EQ(run_turn({row.first_turn}), row.first_outcome) << notes();
+
+    testing::write_file(input_dir_.path() / "input.json",
+                        R"({"session_id":")" + next_session + R"("})");
+    std::vector<Failure> next;
+    if (row.next_turn) {
+        next.push_back(*row.next_turn);
+    }
+    EXPECT_EQ(run_turn(next), row.next_outcome) << notes();
+    EXPECT_NE(notes().find(row.next_note), std::string::npos) << notes();
+    const std::string next_perch = next_session == "test-session" ? "test-vesk" : "other-vesk";
+    const std::string notice_perch = row.notice_in_first_perch ? "test-vesk" : next_perch;
+    EXPECT_EQ(queued_in(notice_perch), 1U);
+    EXPECT_EQ(queued_in("test-vesk") + queued_in("other-vesk"), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":")" + row.recorded + R"("})");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InterruptedAnnouncement,
+    ::testing::Combine(
+        ::testing::Values(
+            AnnouncementCase{"fails_before_the_enqueue",
+                             {"open", "veskery/test-vesk/spool.db.", EACCES},
+                             HookOutcome::failed,
+                             std::nullopt,
+                             HookOutcome::emitted,
+                             false,
+                             "",
+                             "1.10.10"},
+            AnnouncementCase{"cannot_flush_the_announcement",
+                             {"fdatasync", ".vesk-announcement."},
+                             HookOutcome::failed,
+                             std::nullopt,
+                             HookOutcome::emitted,
+                             false,
+                             "",
+                             "1.10.10"},
+            AnnouncementCase{"fails_recording_the_version",
+                             {"rename", "last-seen-version.json$"},
+                             HookOutcome::emitted,
+                             std::nullopt,
+                             HookOutcome::already_queued,
+                             true,
+                             "is already queued for perch 'test-vesk'; not queued again",
+                             "1.10.10"},
+            AnnouncementCase{"sentinel_never_replaceable",
+                             {"rename", "last-seen-version.json$", EPERM},
+                             HookOutcome::emitted,
+                             Failure{"rename", "last-seen-version.json$", EPERM},
+                             HookOutcome::already_queued,
+                             true,
+                             "notice already queued, but 1.10.10 could not be recorded",
+                             "1.10.9"}),
+        ::testing::Values("test-session", "other-session")),
+    [](const auto& row) {
+        return std::get<0>(row.param).name + "_then_" +
+               (std::get<1>(row.param) == "test-session" ? "same" : "other") + "_session";
+    });
+
+// A notice announced to a perch that is gone since (its session is over) is queued in the
+// perch of the turn that finds the change still unrecorded.
+TEST_F(IoFailureTest, AnAnnouncementToAPerchSinceRemovedGoesToTheTurnsOwnPerch) {
+    testing::write_perch(veskery(), "other-vesk", "other-session", "listen");
+    EXPECT_EQ(run_turn({{"rename", "last-seen-version.json$"}}), HookOutcome::emitted) << notes();
+    fs::remove_all(veskery() / "test-vesk");
+    testing::write_file(input_dir_.path() / "input.json", R"({"session_id":"other-session"})");
+    EXPECT_EQ(run_turn(), HookOutcome::emitted) << notes();
+    EXPECT_EQ(testing::read_spool_rows(veskery() / "other-vesk" / "spool.db").size(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+}
+
+// Where the file system refuses hard links, a new spool is still published whole: by a
+// rename that refuses to replace, or where that is missing too, by a rename after a look.
+struct RefusedLink {
+    int link_error;
+    std::optional<int> renameat2_error;
+};
+
+void PrintTo(const RefusedLink& row, std::ostream* out) { *out << "link errno " << row.link_error; }
+
+class LinkRefused : public IoFailureTest, public ::testing::WithParamInterface<RefusedLink> {};
+
+TEST_P(LinkRefused, StillQueuesTheNoticeOnTheFirstTurn) {
+    std::vector<Failure> failures{{"link", "veskery/test-vesk/spool.db$", GetParam().link_error}};
+    if (GetParam().renameat2_error) {
+        failures.push_back(
+            {"renameat2", "veskery/test-vesk/spool.db$", *GetParam().renameat2_error});
+    }
+    EXPECT_EQ(run_turn(failures), HookOutcome::emitted) << notes();
+    EXPECT_EQ(notes(), "");
+    EXPECT_EQ(queued(), 1U);
+    EXPECT_EQ(testing::read_file(sentinel()), R"({"version":"1.10.10"})");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkRefused,
+    ::testing::Values(RefusedLink{EPERM, std::nullopt}, RefusedLink{EOPNOTSUPP, std::nullopt},
+                      RefusedLink{EMLINK, std::nullopt}, RefusedLink{EPERM, EINVAL}),
+    [](const auto& row) {
+        return std::string(row.param.renameat2_error ? "and_renameat2_" : "link_only_") +
+               std::to_string(row.index);
+    });
+
+// flock(2) needs no write access: a lock file another account made, readable only, serves.
+TEST_F(IoFailureTest, ALockFileThatCannotBeOpenedForWritingIsLockedReadOnly) {
+    testing::write_file(root_.path() / ".vesk.lock", "");
+    EXPECT_EQ(run_turn({{"open", ".vesk.lock", EACCES}}), HookOutcome::emitted) << notes();
+    EXPECT_EQ(notes(), "");
+    EXPECT_EQ(queued(), 1U);
 }
 
 }  // namespace

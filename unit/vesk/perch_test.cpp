@@ -1,6 +1,7 @@
 #include "vesk/perch.hpp"
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -16,17 +17,23 @@
 namespace vesk {
 namespace {
 
+// A perch record in `veskery` with the process and start time given.
+void write_record_in(const std::filesystem::path& veskery, std::string_view id,
+                     std::string_view session_id, long long pid,
+                     std::string_view started = "2026-05-17 00:00:00 PDT") {
+    testing::write_file(veskery / id / "ready", "");
+    testing::write_file(veskery / id / "info.json", R"({"vesk_id":")" + std::string(id) +
+                                                        R"(","started":")" + std::string(started) +
+                                                        R"(","pid":)" + std::to_string(pid) +
+                                                        R"(,"mode":"listen","session_id":")" +
+                                                        std::string(session_id) + R"("})");
+}
+
 class DirectoryPerchResolverTest : public ::testing::Test {
   protected:
-    // A perch record with the process and start time given.
     void write_record(std::string_view id, std::string_view session_id, long long pid,
                       std::string_view started = "2026-05-17 00:00:00 PDT") const {
-        testing::write_file(veskery_ / id / "ready", "");
-        testing::write_file(veskery_ / id / "info.json",
-                            R"({"vesk_id":")" + std::string(id) + R"(","started":")" +
-                                std::string(started) + R"(","pid":)" + std::to_string(pid) +
-                                R"(,"mode":"listen","session_id":")" + std::string(session_id) +
-                                R"("})");
+        write_record_in(veskery_, id, session_id, pid, started);
     }
     std::optional<Perch> resolve(std::string_view session_id) {
         return DirectoryPerchResolver{}.resolve(veskery_, session_id, diagnostics_);
@@ -80,16 +87,21 @@ TEST_F(DirectoryPerchResolverTest, SkipsBrokenPerchesWithANoteEach) {
     }
 }
 
-TEST_F(DirectoryPerchResolverTest, IgnoresFilesAndDanglingLinksButFollowsLinksToPerches) {
+// A perch that is a link would lead the spool's writes out of the product home's tree.
+TEST_F(DirectoryPerchResolverTest, SkipsFilesAndLinksWithANoteEach) {
     testing::write_file(veskery_ / "a-file", R"({"session_id":"test-session"})");
     std::filesystem::create_directories(veskery_);
     std::filesystem::create_symlink(root_.path() / "nowhere", veskery_ / "b-dangling");
     testing::write_perch(root_.path() / "elsewhere", "real", "test-session", "listen");
     std::filesystem::create_directory_symlink(root_.path() / "elsewhere" / "real",
                                               veskery_ / "c-linked");
-    const auto perch = resolve("test-session");
-    ASSERT_TRUE(perch);
-    EXPECT_EQ(perch->id, "c-linked");
+    EXPECT_FALSE(resolve("test-session"));
+    for (const std::string& note :
+         {"skipping 'a-file' in " + veskery_.string() + ": not a directory",
+          "skipping 'b-dangling' in " + veskery_.string() + ": a symbolic link",
+          "skipping 'c-linked' in " + veskery_.string() + ": a symbolic link"}) {
+        EXPECT_NE(notes().find(note), std::string::npos) << note << " not in\n" << notes();
+    }
 }
 
 TEST_F(DirectoryPerchResolverTest, TakesTheFirstByNameWhenSeveralNameTheSession) {
@@ -423,6 +435,103 @@ TEST_F(DirectoryPerchResolverTest, AnIndexDirectoryThatIsALinkIsNotWrittenThroug
     }
     EXPECT_EQ(files, 1U) << "the tool wrote or removed through the link";
 }
+
+// A link at the index's name is not read either: an entry planted behind it, naming a
+// perch that also names the session, is not taken over the scan's answer.
+TEST_F(DirectoryPerchResolverTest, AnEntryPlantedBehindALinkAtTheIndexIsNotBelieved) {
+    write_record("perch-a", "test-session", kLivePid, "2026-05-18 00:00:00 PDT");
+    write_record("perch-b", "test-session", kLivePid, "2026-05-17 00:00:00 PDT");
+    testing::wait_until_settled(veskery_);
+    const PerchIndex planted(root_.path() / "elsewhere");
+    ASSERT_TRUE(planted.remember("test-session", "perch-b", stamp()));
+    std::filesystem::create_directory_symlink(root_.path() / "elsewhere",
+                                              root_.path() / ".vesk-perch-index");
+    EXPECT_EQ(resolve("test-session")->id, "perch-a");
+    EXPECT_NE(notes().find("using 'perch-a', started later"), std::string::npos) << notes();
+}
+
+// The index answers as the scan would in every state veskery passes through, also while
+// a perch is being made (its directory before its info.json): an answer found beside a
+// perch without a usable record is not remembered, since that perch may yet name the
+// session without a change to veskery's own entries.
+struct IndexState {
+    std::string name;
+    std::function<void(const std::filesystem::path& veskery)> before;
+    std::function<void(const std::filesystem::path& veskery)> change;
+    bool remembered_before;
+};
+
+void PrintTo(const IndexState& row, std::ostream* out) { *out << row.name; }
+
+class IndexStates : public DirectoryPerchResolverTest,
+                    public ::testing::WithParamInterface<IndexState> {};
+
+TEST_P(IndexStates, GiveTheScansAnswer) {
+    GetParam().before(veskery_);
+    testing::wait_until_settled(veskery_);
+    static_cast<void>(resolve("test-session"));
+    EXPECT_EQ(index_.lookup("test-session", stamp()).has_value(), GetParam().remembered_before);
+    GetParam().change(veskery_);
+    testing::wait_until_settled(veskery_);
+
+    const auto with_index = resolve("test-session");
+    const std::string notes_with_index = notes();
+    notes_.str("");
+    std::filesystem::remove_all(root_.path() / ".vesk-perch-index");
+    const auto by_scan = resolve("test-session");
+    ASSERT_TRUE(by_scan);
+    ASSERT_TRUE(with_index);
+    EXPECT_EQ(with_index->id, by_scan->id);
+    EXPECT_EQ(notes_with_index.find("using '" + by_scan->id + "'") != std::string::npos,
+              notes().find("using '" + by_scan->id + "'") != std::string::npos)
+        << notes_with_index << "\n---\n"
+        << notes();
+}
+
+constexpr std::string_view kEarlier = "2026-05-17 00:00:00 PDT";
+constexpr std::string_view kLater = "2026-05-18 00:00:00 PDT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IndexStates,
+    ::testing::Values(
+        IndexState{"perch_directory_before_its_record",
+                   [](const std::filesystem::path& dir) {
+                       write_record_in(dir, "perch-a", "test-session", kLivePid, kEarlier);
+                       std::filesystem::create_directories(dir / "perch-b");
+                   },
+                   [](const std::filesystem::path& dir) {
+                       write_record_in(dir, "perch-b", "test-session", kLivePid, kLater);
+                   },
+                   false},
+        IndexState{"perch_record_half_written",
+                   [](const std::filesystem::path& dir) {
+                       write_record_in(dir, "perch-a", "test-session", kLivePid, kEarlier);
+                       testing::write_file(dir / "perch-b" / "info.json", "{\"vesk_id\"");
+                   },
+                   [](const std::filesystem::path& dir) {
+                       write_record_in(dir, "perch-b", "test-session", kLivePid, kLater);
+                   },
+                   false},
+        IndexState{"perch_added_beside_the_remembered_one",
+                   [](const std::filesystem::path& dir) {
+                       write_record_in(dir, "perch-a", "test-session", kLivePid, kEarlier);
+                   },
+                   [](const std::filesystem::path& dir) {
+                       write_record_in(dir, "perch-b", "test-session", kLivePid, kLater);
+                   },
+                   true},
+        IndexState{"remembered_perch_replaced_by_a_link",
+                   [](const std::filesystem::path& dir) {
+                       write_record_in(dir, "perch-a", "test-session", kLivePid, kLater);
+                       write_record_in(dir, "perch-b", "other-session", kLivePid, kEarlier);
+                   },
+                   [](const std::filesystem::path& dir) {
+                       std::filesystem::rename(dir / "perch-a", dir / "moved");
+                       std::filesystem::create_directory_symlink(dir / "moved", dir / "perch-a");
+                       write_record_in(dir, "perch-b", "test-session", kLivePid, kEarlier);
+                   },
+                   true}),
+    [](const auto& row) { return row.param.name; });
 
 TEST(PerchIndexEntry, IsNamedByAHashOfTheSessionThatDiffersForEachSession) {
     const PerchIndex index("/index");

@@ -7,6 +7,7 @@
 #include "support/files.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
+#include "vesk/deadline.hpp"
 #include "vesk/sqlite_database.hpp"
 
 namespace vesk {
@@ -243,6 +244,61 @@ INSTANTIATE_TEST_SUITE_P(Table, SpoolFileThatIsNoRegularFile, ::testing::ValuesI
                          [](const auto& param_info) {
                              return "Case" + std::to_string(param_info.index);
                          });
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Another program's schema may swallow an INSERT that SQLite still calls a success: the
+// enqueue counts only a row that is there, and says so otherwise.
+struct ForeignSchema {
+    std::string name;
+    std::string sql;
+    std::size_t rows_left;  // what the spool holds afterwards, as messages shows it
+};
+
+void PrintTo(const ForeignSchema& row, std::ostream* out) { *out << row.name; }
+
+class SpoolWithAForeignSchema : public SqliteSpoolTest,
+                                public ::testing::WithParamInterface<ForeignSchema> {};
+
+TEST_P(SpoolWithAForeignSchema, QueuesNothingAndSaysSo) {
+    testing::execute_sql(spool(), GetParam().sql);
+    EXPECT_THROW(static_cast<void>(enqueue("1.10.9->1.10.10", "the notice")), NoticeNotStored);
+    EXPECT_EQ(testing::query_column(spool(), "SELECT COUNT(*) FROM messages"),
+              std::vector<std::string>{std::to_string(GetParam().rows_left)});
+    EXPECT_FALSE(spool_holds_transition(perch_, "1.10.9->1.10.10", Deadline{}));
+}
+
+// Each with the tool's schema version, so the enqueue goes straight to its INSERT.
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpoolWithAForeignSchema,
+    ::testing::Values(
+        ForeignSchema{"unique_pair_ignoring_conflicts",
+                      "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, from_id TEXT "
+                      "NOT NULL, to_id TEXT, transition TEXT, body TEXT NOT NULL, created_at TEXT "
+                      "NOT NULL, UNIQUE (from_id, to_id) ON CONFLICT IGNORE);"
+                      "CREATE INDEX messages_by_transition ON messages (from_id, transition);"
+                      "INSERT INTO messages (from_id, to_id, transition, body, created_at) VALUES "
+                      "('version-change', 'test-vesk', '1.10.8->1.10.9', 'old', 'then');"
+                      "PRAGMA user_version = 1",
+                      1},
+        ForeignSchema{"trigger_raising_ignore",
+                      std::string(kCreateMessages) + ";" + std::string(kCreateTransitionIndex) +
+                          ";CREATE TRIGGER swallow BEFORE INSERT ON messages BEGIN SELECT "
+                          "RAISE(IGNORE); END;PRAGMA user_version = 1",
+                      0},
+        ForeignSchema{"view_with_an_instead_of_trigger",
+                      "CREATE TABLE elsewhere (id INTEGER PRIMARY KEY, from_id TEXT, to_id TEXT, "
+                      "transition TEXT, body TEXT, created_at TEXT);"
+                      "CREATE VIEW messages AS SELECT * FROM elsewhere WHERE 0;"
+                      "CREATE TRIGGER into_nothing INSTEAD OF INSERT ON messages BEGIN "
+                      "INSERT INTO elsewhere (from_id, body) VALUES (NEW.from_id, NEW.body); END;"
+                      "PRAGMA user_version = 1",
+                      0}),
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace vesk

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "vesk/directory.hpp"
 #include "vesk/file_descriptor.hpp"
 
 namespace vesk {
@@ -32,19 +34,19 @@ std::uint64_t random_number() {
     return value;
 }
 
-// A temporary file that is removed again unless it was renamed into place. Its name,
-// `<target>.<pid>.<random number>.tmp`, says which process wrote it.
+// A temporary file that is removed again unless it was given its final name. Its name,
+// `<target>.<pid>.<random number>.tmp`, says which process wrote it; it is made and
+// named relative to its directory's descriptor.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(const std::filesystem::path& target) {
+    TemporaryFile(const Directory& directory, std::string_view target) : directory_(directory) {
         for (int attempt = 0; attempt < 16; ++attempt) {
-            path_ = target;
-            path_ +=
-                "." + std::to_string(::getpid()) + "." + std::to_string(random_number()) + ".tmp";
+            name_ = std::string(target) + "." + std::to_string(::getpid()) + "." +
+                    std::to_string(random_number()) + ".tmp";
             try {
                 // Always a new file of this process: whatever sits at the name (a link, a
                 // FIFO, a leftover) is never opened. 0666 before the umask, as any new file.
-                fd_ = FileDescriptor::open(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+                fd_ = directory_.open_file(name_, O_WRONLY | O_CREAT | O_EXCL, 0666);
                 return;
             } catch (const std::system_error& error) {
                 if (error.code() != std::errc::file_exists) {
@@ -52,20 +54,21 @@ class TemporaryFile {
                 }
             }
         }
-        throw std::runtime_error("cannot create a temporary file next to " + target.string());
+        throw std::runtime_error("cannot create a temporary file next to " +
+                                 (directory_ / target).string());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (!renamed_) {
-            ::unlink(path_.c_str());
+        if (!named_) {
+            directory_.remove_file(name_);
         }
     }
 
     void write_all(std::string_view contents) {
         write_bytes(contents);
         if (::fsync(fd_.get()) != 0) {
-            throw_errno("cannot flush " + path_.string());
+            throw_errno("cannot flush " + (directory_ / name_).string());
         }
         fd_.close();
     }
@@ -75,7 +78,7 @@ class TemporaryFile {
     void write_data_flushed(std::string_view contents) {
         write_bytes(contents);
         if (::fdatasync(fd_.get()) != 0) {
-            throw_errno("cannot flush " + path_.string());
+            throw_errno("cannot flush " + (directory_ / name_).string());
         }
         fd_.close();
     }
@@ -92,48 +95,34 @@ class TemporaryFile {
                 if (errno == EINTR) {
                     continue;
                 }
-                throw_errno("cannot write " + path_.string());
+                throw_errno("cannot write " + (directory_ / name_).string());
             }
             contents.remove_prefix(static_cast<std::size_t>(written));
         }
     }
 
-    void rename_to(const std::filesystem::path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
-            throw_errno("cannot replace " + target.string());
-        }
-        renamed_ = true;
+    void rename_to(std::string_view target) {
+        directory_.rename(name_, target);
+        named_ = true;
     }
 
     // Gives the file its final name unless that name is taken: false then, and nothing changed.
-    [[nodiscard]] bool link_as(const std::filesystem::path& target) {
-        if (::link(path_.c_str(), target.c_str()) != 0) {
-            if (errno == EEXIST) {
-                return false;
-            }
-            throw_errno("cannot create " + target.string());
-        }
-        return true;
+    [[nodiscard]] bool create_as(std::string_view target) {
+        named_ = directory_.link_or_move(name_, target);
+        return named_;
     }
 
   private:
-    std::filesystem::path path_;
+    const Directory& directory_;
+    std::string name_;
     FileDescriptor fd_;
-    bool renamed_ = false;
+    bool named_ = false;
 };
 
 // The directory that holds `path`: "." for a bare file name.
 std::filesystem::path directory_of(const std::filesystem::path& path) {
     const std::filesystem::path parent = path.parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
-}
-
-void flush_directory_of(const std::filesystem::path& path) {
-    const std::filesystem::path directory = directory_of(path);
-    const FileDescriptor dir = FileDescriptor::open(directory, O_RDONLY | O_DIRECTORY);
-    if (::fsync(dir.get()) != 0) {
-        throw_errno("cannot flush directory " + directory.string());
-    }
 }
 
 // The writer of a temporary file, as its name `<target>.<pid>.<n>.tmp` says; earlier
@@ -190,70 +179,111 @@ bool writer_may_be_running(std::uint64_t pid) {
 
 }  // namespace
 
-void replace_file_atomically(const std::filesystem::path& path, std::string_view contents) {
-    TemporaryFile temporary(path);
+void replace_file_atomically(const Directory& directory, std::string_view name,
+                             std::string_view contents) {
+    TemporaryFile temporary(directory, name);
     temporary.write_all(contents);
-    temporary.rename_to(path);
-    flush_directory_of(path);
+    temporary.rename_to(name);
+    directory.flush();
+}
+
+void replace_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+    replace_file_atomically(Directory::open(directory_of(path)), path.filename().string(),
+                            contents);
+}
+
+void replace_file_name_unflushed(const Directory& directory, std::string_view name,
+                                 std::string_view contents) {
+    TemporaryFile temporary(directory, name);
+    temporary.write_data_flushed(contents);
+    temporary.rename_to(name);
 }
 
 void replace_file_name_unflushed(const std::filesystem::path& path, std::string_view contents) {
-    TemporaryFile temporary(path);
-    temporary.write_data_flushed(contents);
-    temporary.rename_to(path);
+    replace_file_name_unflushed(Directory::open(directory_of(path)), path.filename().string(),
+                                contents);
+}
+
+void flush_file_and_name(const Directory& directory, std::string_view name) {
+    // Opened for reading only, so it may follow a link: a sentinel read through one is
+    // flushed where it lies, and nothing is written through the link.
+    const FileDescriptor file = FileDescriptor::open(directory / name, O_RDONLY | O_NONBLOCK);
+    if (::fsync(file.get()) != 0) {
+        throw_errno("cannot flush " + (directory / name).string());
+    }
+    directory.flush();
 }
 
 void flush_file_and_name(const std::filesystem::path& path) {
-    const FileDescriptor file = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
-    if (::fsync(file.get()) != 0) {
-        throw_errno("cannot flush " + path.string());
-    }
-    flush_directory_of(path);
+    flush_file_and_name(Directory::open(directory_of(path)), path.filename().string());
+}
+
+void replace_file_unflushed(const Directory& directory, std::string_view name,
+                            std::string_view contents) {
+    TemporaryFile temporary(directory, name);
+    temporary.write_unflushed(contents);
+    temporary.rename_to(name);
 }
 
 void replace_file_unflushed(const std::filesystem::path& path, std::string_view contents) {
-    TemporaryFile temporary(path);
-    temporary.write_unflushed(contents);
-    temporary.rename_to(path);
+    replace_file_unflushed(Directory::open(directory_of(path)), path.filename().string(), contents);
 }
 
 void remove_abandoned_temporaries_of(const std::filesystem::path& path) {
-    remove_abandoned_temporaries(directory_of(path), path.filename().string());
+    remove_abandoned_temporaries(Directory::open(directory_of(path)), path.filename().string());
 }
 
 void remove_abandoned_temporaries(const std::filesystem::path& directory,
                                   std::string_view target_name) {
+    remove_abandoned_temporaries(Directory::open(directory), target_name);
+}
+
+void remove_abandoned_temporaries(const Directory& directory, std::string_view target_name) {
     const auto now = std::chrono::system_clock::now();
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+    std::vector<std::string> names;
+    try {
+        names = directory.entry_names();
+    } catch (const std::system_error&) {
+        return;  // only litter stays: a later sweep tries again
+    }
+    for (const std::string& name : names) {
         const auto temporary = parse_temporary_name(name);
         if (!temporary || (!target_name.empty() && temporary->target != target_name)) {
             continue;
         }
-        struct stat status {};
-        if (::lstat(entry->path().c_str(), &status) != 0) {
+        std::optional<struct stat> status;
+        try {
+            status = directory.status_of(name);
+        } catch (const std::system_error&) {
             continue;
         }
-        const auto modified = std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec);
+        if (!status) {
+            continue;
+        }
+        const auto modified = std::chrono::system_clock::from_time_t(status->st_mtim.tv_sec);
         if (!writer_may_be_running(temporary->pid) || now - modified > kAbandonedAfter) {
-            ::unlink(entry->path().c_str());
+            directory.remove_file(name);
         }
     }
 }
 
-bool create_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+bool create_file_atomically(const Directory& directory, std::string_view name,
+                            std::string_view contents) {
     bool created = false;
     {
-        TemporaryFile temporary(path);
+        TemporaryFile temporary(directory, name);
         temporary.write_all(contents);
-        created = temporary.link_as(path);
+        created = temporary.create_as(name);
     }  // the temporary name goes before the directory is flushed
     if (created) {
-        flush_directory_of(path);
+        directory.flush();
     }
     return created;
+}
+
+bool create_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+    return create_file_atomically(Directory::open(directory_of(path)), path.filename().string(),
+                                  contents);
 }
 
 }  // namespace vesk

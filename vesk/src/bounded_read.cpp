@@ -1,7 +1,7 @@
 #include "vesk/bounded_read.hpp"
 
-#include <array>
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -15,12 +15,19 @@ namespace vesk {
 
 namespace {
 
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+
+// Where read(2) puts what it brings: on the heap, as a turn must work with a small stack,
+// and not zeroed, which would cost more than the read.
+using ReadBuffer = std::unique_ptr<char[]>;
+
+ReadBuffer make_read_buffer() { return std::make_unique_for_overwrite<char[]>(kReadBufferBytes); }
+
 // Appends what one read(2) of `fd` yields to `contents`; false at the end of the input.
-bool append_next_read(int fd, std::string& contents, std::size_t limit, std::string_view what) {
-    std::array<char, 64 * 1024>
-        buffer;  // filled by read(2); zeroing it would cost more than the read
+bool append_next_read(int fd, const ReadBuffer& buffer, std::string& contents, std::size_t limit,
+                      std::string_view what) {
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd, buffer.get(), kReadBufferBytes);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -35,7 +42,7 @@ bool append_next_read(int fd, std::string& contents, std::size_t limit, std::str
             throw InputTooLarge(std::string(what) + " is larger than " + std::to_string(limit) +
                                 " bytes");
         }
-        contents.append(buffer.data(), size);
+        contents.append(buffer.get(), size);
         return true;
     }
 }
@@ -74,8 +81,9 @@ class JsonValueEnd {
 }  // namespace
 
 std::string read_at_most(int fd, std::size_t limit, std::string_view what) {
+    const ReadBuffer buffer = make_read_buffer();
     std::string contents;
-    while (append_next_read(fd, contents, limit, what)) {}
+    while (append_next_read(fd, buffer, contents, limit, what)) {}
     return contents;
 }
 
@@ -83,6 +91,7 @@ std::string read_json_value(int fd, std::size_t limit, std::chrono::milliseconds
                             std::string_view what) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + patience;
+    const ReadBuffer buffer = make_read_buffer();
     std::string contents;
     JsonValueEnd value_end;
     for (;;) {
@@ -104,11 +113,50 @@ std::string read_json_value(int fd, std::size_t limit, std::chrono::milliseconds
             throw_errno("cannot read " + std::string(what));
         }
         const std::size_t before = contents.size();
-        if (!append_next_read(fd, contents, limit, what) ||
+        if (!append_next_read(fd, buffer, contents, limit, what) ||
             value_end.feed(std::string_view(contents).substr(before))) {
             return contents;
         }
     }
+}
+
+namespace {
+
+std::optional<RegularFileContents> read_open_regular_file(FileDescriptor file,
+                                                          const std::filesystem::path& path,
+                                                          std::size_t limit) {
+    RegularFileContents contents{};
+    if (::fstat(file.get(), &contents.status) != 0) {
+        throw_errno("cannot examine " + path.string());
+    }
+    if (!S_ISREG(contents.status.st_mode)) {
+        throw NotARegularFile(path.string() + " is not a regular file");
+    }
+    contents.bytes = read_at_most(file.get(), limit, path.string());
+    return contents;
+}
+
+}  // namespace
+
+std::optional<RegularFileContents> read_regular_file_if_present(const Directory& directory,
+                                                                std::string_view name,
+                                                                std::size_t limit) {
+    const std::string text(name);
+    int fd = -1;
+    do {
+        fd = ::openat(directory.fd(), text.c_str(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        if (errno == ELOOP) {
+            throw NotARegularFile((directory / text).string() + " is a symbolic link");
+        }
+        throw_errno("cannot open " + (directory / text).string());
+    }
+    return read_open_regular_file(FileDescriptor(fd), directory / text, limit);
 }
 
 std::optional<RegularFileContents> read_regular_file_if_present(const std::filesystem::path& path,
@@ -122,16 +170,7 @@ std::optional<RegularFileContents> read_regular_file_if_present(const std::files
         }
         throw_errno("cannot open " + path.string());
     }
-    const FileDescriptor file(fd);
-    RegularFileContents contents{};
-    if (::fstat(file.get(), &contents.status) != 0) {
-        throw_errno("cannot examine " + path.string());
-    }
-    if (!S_ISREG(contents.status.st_mode)) {
-        throw NotARegularFile(path.string() + " is not a regular file");
-    }
-    contents.bytes = read_at_most(file.get(), limit, path.string());
-    return contents;
+    return read_open_regular_file(FileDescriptor(fd), path, limit);
 }
 
 std::string read_regular_file(const std::filesystem::path& path, std::size_t limit) {

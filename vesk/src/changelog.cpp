@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,11 +167,14 @@ bool scan_changelog(const std::filesystem::path& changelog,
         throw std::runtime_error(changelog.string() + " is not a regular file");
     }
     HeadingScanner scanner(on_release);
-    std::array<char, 64 * 1024> buffer;  // filled by read(2); zeroing it would cost more
+    // Filled by read(2): on the heap, as a turn must work with a small stack, and not
+    // zeroed, which would cost more than the read.
+    constexpr std::size_t kBufferBytes = 64 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
     std::size_t total = 0;
     while (total < kMaxChangelogBytes) {
-        const std::size_t wanted = std::min(buffer.size(), kMaxChangelogBytes - total);
-        const ssize_t got = ::read(file.get(), buffer.data(), wanted);
+        const std::size_t wanted = std::min(kBufferBytes, kMaxChangelogBytes - total);
+        const ssize_t got = ::read(file.get(), buffer.get(), wanted);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -182,7 +186,7 @@ bool scan_changelog(const std::filesystem::path& changelog,
             return true;
         }
         total += static_cast<std::size_t>(got);
-        scanner.feed({buffer.data(), static_cast<std::size_t>(got)});
+        scanner.feed({buffer.get(), static_cast<std::size_t>(got)});
     }
     // At the bound: the end of the file counts as reached when nothing follows.
     char probe = 0;

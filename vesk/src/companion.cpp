@@ -1,20 +1,18 @@
 #include "vesk/companion.hpp"
 
-#include <system_error>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "vesk/directory.hpp"
 #include "vesk/file_descriptor.hpp"
 
 namespace vesk {
 namespace {
 
-void touch(const std::filesystem::path& marker) {
-    const FileDescriptor file =
-        FileDescriptor::open(marker, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
+void touch(const Directory& perch, std::string_view marker) {
+    const FileDescriptor file = perch.open_file(marker, O_WRONLY | O_CREAT | O_NONBLOCK, 0644);
     if (::futimens(file.get(), nullptr) != 0) {
-        throw_errno("cannot renew the time stamp of " + marker.string());
+        throw_errno("cannot renew the time stamp of " + (perch / marker).string());
     }
 }
 
@@ -25,12 +23,13 @@ void EchoCommuneCompanion::after_idle_turn(const Perch& perch,
     if (perch.mode != "live") {
         return;
     }
-    const auto psyche_dir = veskery / (perch.id + "-psyche");
-    std::error_code error;
-    if (!std::filesystem::is_directory(psyche_dir, error)) {
+    // A psyche perch that is a link is refused (NotADirectory), so the marker is never
+    // written outside the product home's tree.
+    const auto psyche = Directory::open(veskery).child_if_present(perch.id + "-psyche");
+    if (!psyche) {
         return;
     }
-    touch(psyche_dir / ".more-done");
+    touch(*psyche, ".more-done");
 }
 
 }  // namespace vesk

@@ -1,7 +1,9 @@
 #include "vesk/hook_idle.hpp"
 
+#include <algorithm>
 #include <variant>
 
+#include "vesk/announcement.hpp"
 #include "vesk/bounded_read.hpp"
 #include "vesk/current_version.hpp"
 #include "vesk/exclusive_file_lock.hpp"
@@ -55,16 +57,30 @@ NoticeFacts gather_notice_facts(const Components& components, const Places& plac
     };
 }
 
+// Records the new version once its notice is queued: now or by an earlier turn.
+void record_after_notice(const Components& components, const Places& places, const SemVer& current,
+                         EnqueueResult result, Diagnostics& diagnostics) {
+    try {
+        components.sentinel_store->write_after_notice(places.sentinel(), current);
+    } catch (const std::exception& error) {
+        diagnostics.note(std::string(result == EnqueueResult::queued ? "notice queued"
+                                                                     : "notice already queued") +
+                         ", but " + current.text() + " could not be recorded: " + error.what());
+    }
+}
+
 // Decides on the sentinel, queues the notice and records the new version. The lock makes
-// the whole sequence one step for concurrent runs, so one transition yields one notice.
+// the whole sequence one step for concurrent runs, and the home's announcement record,
+// on disk before the notice is queued, lets every later turn of any session find the
+// notice of a transition still unrecorded: one transition yields one notice per home.
 HookOutcome check_version(const Components& components, const Places& places, const Perch& perch,
-                          Diagnostics& diagnostics) {
+                          const Deadline& deadline, Diagnostics& diagnostics) {
     const auto current_or_none = current_version(*components.environment, diagnostics);
     if (!current_or_none) {
         return HookOutcome::skipped;
     }
     const SemVer& current = *current_or_none;
-    const ExclusiveFileLock lock(places.lock_file());
+    const ExclusiveFileLock lock(places.lock_file(), deadline.left());
 
     const SentinelReading reading = components.sentinel_store->read(places.sentinel());
     const auto* recorded = std::get_if<SentinelRecorded>(&reading);
@@ -82,16 +98,29 @@ HookOutcome check_version(const Components& components, const Places& places, co
         return HookOutcome::unchanged;
     }
 
+    const std::string transition = old_version.text() + "->" + current.text() +
+                                   (recorded->generation.empty() ? "" : "@" + recorded->generation);
+    if (const auto announced = read_announcement(places.announcement());
+        announced && announced->transition == transition &&
+        spool_holds_transition(places.veskery() / announced->perch_id, transition, deadline)) {
+        diagnostics.note("version change " + transition + " is already queued for perch " +
+                         quote_for_note(announced->perch_id) + "; not queued again");
+        record_after_notice(components, places, current, EnqueueResult::already_queued,
+                            diagnostics);
+        return HookOutcome::already_queued;
+    }
+
     const NoticeFacts facts =
         gather_notice_facts(components, places, old_version, current, diagnostics);
     const VersionChangeMessage message{
         .to_id = perch.id,
-        .transition = old_version.text() + "->" + current.text() +
-                      (recorded->generation.empty() ? "" : "@" + recorded->generation),
+        .transition = transition,
         .body = components.notice_renderer->render(facts),
     };
+    write_announcement(places.announcement(), Announcement{transition, perch.id});
+    // Flushes the directory too, so the announcement's name is on disk before the enqueue.
     components.sentinel_store->make_durable(places.sentinel());
-    const EnqueueResult result = components.spool->enqueue(perch.dir, message);
+    const EnqueueResult result = components.spool->enqueue_within(perch.dir, message, deadline);
     if (result == EnqueueResult::already_queued) {
         diagnostics.note("version change " + message.transition + " is already queued for perch " +
                          quote_for_note(perch.id) + "; not queued again");
@@ -99,25 +128,20 @@ HookOutcome check_version(const Components& components, const Places& places, co
     // Only a queued notice lets the new version be recorded; after a failed enqueue the
     // next turn tries again. Once the notice is queued the outcome is an emission even
     // if recording fails: the next turn finds the notice queued and records it then.
-    const HookOutcome outcome =
-        result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
-    try {
-        components.sentinel_store->write_after_notice(places.sentinel(), current);
-    } catch (const std::exception& error) {
-        diagnostics.note("notice queued, but " + current.text() +
-                         " could not be recorded: " + error.what());
-    }
-    return outcome;
+    record_after_notice(components, places, current, result, diagnostics);
+    return result == EnqueueResult::queued ? HookOutcome::emitted : HookOutcome::already_queued;
 }
 
-HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& diagnostics) {
+HookOutcome hook_idle(const Components& components, int input_fd, const Deadline& deadline,
+                      Diagnostics& diagnostics) {
     if (running_as_echo_commune(*components.environment)) {
         return HookOutcome::skipped;
     }
     HookInput input;
     try {
         input = components.hook_input_parser->parse(
-            read_json_value(input_fd, kMaxHookInputBytes, kHookInputPatience, "hook input"));
+            read_json_value(input_fd, kMaxHookInputBytes,
+                            std::min(kHookInputPatience, deadline.left()), "hook input"));
     } catch (const std::exception& error) {
         diagnostics.note(std::string(error.what()) + "; skipped");
         return HookOutcome::skipped;
@@ -131,6 +155,10 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
     }
 
     const Places places = resolve_places(*components.environment);
+    if (const auto refusal = foreign_home_for_root(places.product_home)) {
+        diagnostics.note(*refusal + "; skipped");
+        return HookOutcome::skipped;
+    }
     const auto perch =
         components.perch_resolver->resolve(places.veskery(), *input.session_id, diagnostics);
     if (!perch) {
@@ -141,7 +169,7 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
 
     HookOutcome outcome = HookOutcome::failed;
     try {
-        outcome = check_version(components, places, *perch, diagnostics);
+        outcome = check_version(components, places, *perch, deadline, diagnostics);
     } catch (const std::exception& error) {
         diagnostics.note(std::string("version check failed: ") + error.what());
     }
@@ -161,8 +189,13 @@ HookOutcome hook_idle(const Components& components, int input_fd, Diagnostics& d
 
 HookOutcome run_hook_idle(const Components& components, int input_fd,
                           Diagnostics& diagnostics) noexcept {
+    return run_hook_idle(components, input_fd, diagnostics, Deadline(kTurnTimeLimit));
+}
+
+HookOutcome run_hook_idle(const Components& components, int input_fd, Diagnostics& diagnostics,
+                          const Deadline& deadline) noexcept {
     try {
-        return hook_idle(components, input_fd, diagnostics);
+        return hook_idle(components, input_fd, deadline, diagnostics);
     } catch (const std::exception& error) {
         diagnostics.note(std::string(error.what()) + "; skipped");
     } catch (...) {

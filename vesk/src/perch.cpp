@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "vesk/bounded_read.hpp"
+#include "vesk/directory.hpp"
+#include "vesk/file_descriptor.hpp"
 #include "vesk/perch_index.hpp"
 
 namespace vesk {
@@ -44,11 +46,16 @@ std::string comparable_start(const nlohmann::json& started) {
     return text.substr(0, kShape.size());
 }
 
-// Throws with the reason when info.json cannot be used.
-PerchRecord read_perch_record(const std::filesystem::path& info_file) {
-    const auto json =
-        nlohmann::json::parse(read_regular_file(info_file, kMaxPerchInfoBytes), nullptr,
-                              /*allow_exceptions=*/false);
+// Throws with the reason when the perch's info.json cannot be used.
+PerchRecord read_perch_record(const Directory& perch) {
+    const auto info_file = perch / "info.json";
+    auto contents = read_regular_file_if_present(perch, "info.json", kMaxPerchInfoBytes);
+    if (!contents) {
+        errno = ENOENT;
+        throw_errno("cannot open " + info_file.string());
+    }
+    const auto json = nlohmann::json::parse(contents->bytes, nullptr,
+                                            /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object()) {
         throw std::runtime_error(info_file.string() + " is not a JSON object");
     }
@@ -91,16 +98,13 @@ bool better(const Candidate& left, const Candidate& right) {
     return std::tie(left.alive, left.started) > std::tie(right.alive, right.started);
 }
 
-std::vector<std::string> sorted_entry_names(const std::filesystem::path& veskery,
-                                            Diagnostics& diagnostics) {
+std::vector<std::string> sorted_entry_names(const Directory& veskery, Diagnostics& diagnostics) {
     std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entry(veskery, error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        names.push_back(entry->path().filename().string());
-    }
-    if (error && error != std::errc::no_such_file_or_directory) {
-        diagnostics.note("cannot list perches in " + veskery.string() + ": " + error.message());
+    try {
+        names = veskery.entry_names();
+    } catch (const std::system_error& error) {
+        diagnostics.note("cannot list perches in " + veskery.path().string() + ": " +
+                         error.code().message());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -108,36 +112,60 @@ std::vector<std::string> sorted_entry_names(const std::filesystem::path& veskery
 
 struct ScanResult {
     std::optional<Perch> perch;
-    bool unique = false;  // no other perch names the session
+    bool unique = false;    // no other perch names the session
+    bool complete = false;  // every perch directory had a usable info.json
 };
 
-ScanResult scan(const std::filesystem::path& veskery, std::string_view session_id,
+ScanResult scan(const std::filesystem::path& veskery_path, std::string_view session_id,
                 Diagnostics& diagnostics) {
+    std::optional<Directory> veskery;
+    try {
+        veskery = Directory::open_if_present(veskery_path);
+    } catch (const std::system_error& error) {
+        diagnostics.note("cannot list perches in " + veskery_path.string() + ": " +
+                         error.code().message());
+    }
+    if (!veskery) {
+        return {};
+    }
     std::vector<Candidate> candidates;
-    for (const auto& name : sorted_entry_names(veskery, diagnostics)) {
-        const auto dir = veskery / name;
-        std::error_code error;
-        if (!std::filesystem::is_directory(dir, error)) {
-            // Files and dangling links in veskery are not perches.
-            diagnostics.note("skipping " + quote_for_note(name) + " in " + veskery.string() + ": " +
-                             (error ? error.message() : "not a directory"));
+    bool complete = true;
+    for (const auto& name : sorted_entry_names(*veskery, diagnostics)) {
+        std::optional<Directory> dir;
+        try {
+            dir = veskery->child_if_present(name);
+        } catch (const NotADirectory& refused) {
+            // Files and links in veskery are not perches: no write goes through a link.
+            diagnostics.note("skipping " + quote_for_note(name) + " in " + veskery_path.string() +
+                             ": " + (refused.is_link() ? "a symbolic link" : "not a directory"));
             continue;
+        } catch (const std::exception& failure) {
+            diagnostics.note("skipping " + quote_for_note(name) + " in " + veskery_path.string() +
+                             ": " + failure.what());
+            complete = false;
+            continue;
+        }
+        if (!dir) {
+            continue;  // gone since the listing
         }
         PerchRecord record;
         try {
-            record = read_perch_record(dir / "info.json");
+            record = read_perch_record(*dir);
         } catch (const std::exception& failure) {
+            // A perch still being made (its info.json not written yet) may name the
+            // session a moment later without a change to veskery: nothing is remembered.
             diagnostics.note("skipping perch " + quote_for_note(name) + ": " + failure.what());
+            complete = false;
             continue;
         }
         if (record.session_id == session_id) {
             const bool alive = process_alive(record);
-            candidates.push_back(
-                Candidate{Perch{name, dir, std::move(record.mode)}, alive, record.started});
+            candidates.push_back(Candidate{Perch{name, veskery_path / name, std::move(record.mode)},
+                                           alive, record.started});
         }
     }
     if (candidates.empty()) {
-        return {};
+        return {.perch = std::nullopt, .unique = false, .complete = complete};
     }
     const auto chosen = std::min_element(candidates.begin(), candidates.end(), better);
     for (const auto& other : candidates) {
@@ -150,7 +178,7 @@ ScanResult scan(const std::filesystem::path& veskery, std::string_view session_i
                                                                 : ", the first by name"));
         }
     }
-    return {std::move(chosen->perch), candidates.size() == 1};
+    return {std::move(chosen->perch), candidates.size() == 1, complete};
 }
 
 }  // namespace
@@ -162,10 +190,10 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
     const auto stamp = stamp_directory(veskery);
     if (const auto id = stamp ? index.lookup(session_id, *stamp) : std::nullopt) {
         try {
-            const auto dir = veskery / *id;
-            PerchRecord record = read_perch_record(dir / "info.json");
-            if (record.session_id == session_id && process_alive(record)) {
-                return Perch{*id, dir, std::move(record.mode)};
+            const auto dir = Directory::open(veskery).child_if_present(*id);
+            PerchRecord record = dir ? read_perch_record(*dir) : PerchRecord{};
+            if (dir && record.session_id == session_id && process_alive(record)) {
+                return Perch{*id, veskery / *id, std::move(record.mode)};
             }
         } catch (const std::exception&) {
             // The indexed perch is gone or broken: the scan finds the right one.
@@ -175,8 +203,9 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
     index.remove_abandoned_temporaries();
     // Only the session's one perch is kept: among several, their processes decide, so
     // every turn scans and notes the others. A stamp of a veskery changed just now might
-    // survive a change still to come, so such an answer waits for a later turn.
-    if (found.perch && found.unique && stamp && stamp->settled) {
+    // survive a change still to come, so such an answer waits for a later turn; so does
+    // one found beside a perch without a usable info.json, which may yet name the session.
+    if (found.perch && found.unique && found.complete && stamp && stamp->settled) {
         index.remember(session_id, found.perch->id, *stamp);
     }
     return std::move(found.perch);

@@ -10,6 +10,7 @@
 
 #include "vesk/atomic_file.hpp"
 #include "vesk/bounded_read.hpp"
+#include "vesk/directory.hpp"
 
 namespace vesk {
 namespace {
@@ -71,12 +72,26 @@ std::filesystem::path PerchIndex::entry(std::string_view session_id) const {
     return dir_ / hashed_name(session_id);
 }
 
+// The index directory itself, opened once for all that follows: a link there, or anything
+// but a directory, is no index.
+std::optional<Directory> PerchIndex::open_own() const {
+    try {
+        return Directory::open_own_if_present(dir_);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // An entry is the perch id, a line feed and the stamp.
 std::optional<std::string> PerchIndex::lookup(std::string_view session_id,
                                               const DirectoryStamp& veskery) const {
     std::optional<RegularFileContents> contents;
     try {
-        contents = read_regular_file_if_present(entry(session_id), kMaxEntryBytes);
+        const auto index = open_own();
+        if (!index) {
+            return std::nullopt;
+        }
+        contents = read_regular_file_if_present(*index, hashed_name(session_id), kMaxEntryBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -92,11 +107,6 @@ std::optional<std::string> PerchIndex::lookup(std::string_view session_id,
     return std::string(bytes.substr(0, end_of_id));
 }
 
-bool PerchIndex::is_own_directory() const {
-    struct stat status {};
-    return ::lstat(dir_.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 bool PerchIndex::remember(std::string_view session_id, std::string_view perch_id,
                           const DirectoryStamp& veskery) const noexcept {
     try {
@@ -104,10 +114,12 @@ bool PerchIndex::remember(std::string_view session_id, std::string_view perch_id
         if (::mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) {
             return false;
         }
-        if (!is_own_directory()) {
+        const auto index = open_own();
+        if (!index) {
             return false;
         }
-        replace_file_unflushed(entry(session_id), std::string(perch_id) + "\n" + veskery.text);
+        replace_file_unflushed(*index, hashed_name(session_id),
+                               std::string(perch_id) + "\n" + veskery.text);
         return true;
     } catch (...) {
         return false;
@@ -116,8 +128,8 @@ bool PerchIndex::remember(std::string_view session_id, std::string_view perch_id
 
 void PerchIndex::remove_abandoned_temporaries() const noexcept {
     try {
-        if (is_own_directory()) {
-            vesk::remove_abandoned_temporaries(dir_);
+        if (const auto index = open_own()) {
+            vesk::remove_abandoned_temporaries(*index);
         }
     } catch (...) {
         // Only litter stays: the next scan tries again.

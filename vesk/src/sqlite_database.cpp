@@ -1,7 +1,14 @@
 #include "vesk/sqlite_database.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -28,7 +35,114 @@ std::filesystem::path without_links_above(const std::filesystem::path& file) {
     return directory / file.filename();
 }
 
+// SQLite's busy handler: sleeps a little and asks to try again while the deadline allows.
+int wait_within_deadline(void* deadline, int attempts) {
+    const auto& until = *static_cast<const Deadline*>(deadline);
+    const auto left = until.left();
+    if (left.count() <= 0) {
+        return 0;
+    }
+    // Short sleeps first, as the holder of a lock mostly lets go within milliseconds.
+    const std::chrono::milliseconds step{attempts < 10 ? 1 : 10};
+    std::this_thread::sleep_for(std::min(step, left));
+    return 1;
+}
+
+// The directory a connection's files lie in, held open by the caller: while it is pinned,
+// SQLite's calls on the database, its journal and the directory itself are made relative
+// to the descriptor (openat, unlinkat, faccessat, fstatat), so a rename of the directory,
+// or a link swapped in for it, cannot send a write elsewhere. Per thread, as a connection
+// is used on the thread that opened it.
+struct Pin {
+    std::string path;  // the directory as the connection's file names start with it
+    int fd = -1;
+};
+thread_local Pin pinned;
+
+// Where `path` lies relative to the pinned directory: "." for the directory itself, the
+// bare name for an entry of it, nothing for any other path.
+std::optional<std::string> pinned_name(const char* path) {
+    if (pinned.fd < 0) {
+        return std::nullopt;
+    }
+    const std::string_view text = path;
+    if (text == pinned.path) {
+        return ".";
+    }
+    if (text.size() > pinned.path.size() + 1 && text.starts_with(pinned.path) &&
+        text[pinned.path.size()] == '/' &&
+        text.find('/', pinned.path.size() + 1) == std::string_view::npos) {
+        return std::string(text.substr(pinned.path.size() + 1));
+    }
+    return std::nullopt;
+}
+
+int pinned_open(const char* path, int flags, int mode) {
+    if (const auto name = pinned_name(path)) {
+        return ::openat(pinned.fd, name->c_str(), flags | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
+    }
+    return ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+int pinned_unlink(const char* path) {
+    if (const auto name = pinned_name(path)) {
+        return ::unlinkat(pinned.fd, name->c_str(), 0);
+    }
+    return ::unlink(path);
+}
+
+int pinned_access(const char* path, int mode) {
+    if (const auto name = pinned_name(path)) {
+        return ::faccessat(pinned.fd, name->c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    }
+    return ::access(path, mode);
+}
+
+int pinned_stat(const char* path, struct stat* status) {
+    if (const auto name = pinned_name(path)) {
+        return ::fstatat(pinned.fd, name->c_str(), status, 0);
+    }
+    return ::stat(path, status);
+}
+
+int pinned_lstat(const char* path, struct stat* status) {
+    if (const auto name = pinned_name(path)) {
+        return ::fstatat(pinned.fd, name->c_str(), status, AT_SYMLINK_NOFOLLOW);
+    }
+    return ::lstat(path, status);
+}
+
+// Routes SQLite's unix VFS through the calls above, once per process.
+void route_file_calls_through_pins() {
+    static const bool routed = [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        const auto route = [vfs](const char* call, sqlite3_syscall_ptr replacement) {
+            if (vfs->xSetSystemCall(vfs, call, replacement) != SQLITE_OK) {
+                throw SqliteError(std::string("SQLite cannot route its ") + call + " calls");
+            }
+        };
+        route("open", reinterpret_cast<sqlite3_syscall_ptr>(&pinned_open));
+        route("unlink", reinterpret_cast<sqlite3_syscall_ptr>(&pinned_unlink));
+        route("access", reinterpret_cast<sqlite3_syscall_ptr>(&pinned_access));
+        route("stat", reinterpret_cast<sqlite3_syscall_ptr>(&pinned_stat));
+        route("lstat", reinterpret_cast<sqlite3_syscall_ptr>(&pinned_lstat));
+        return true;
+    }();
+    static_cast<void>(routed);
+}
+
 }  // namespace
+
+DirectoryPin::DirectoryPin(const Directory& directory, std::string path) {
+    if (pinned.fd >= 0) {
+        throw SqliteError("spool " + path + ": another directory is pinned on this thread");
+    }
+    route_file_calls_through_pins();
+    pinned = Pin{std::move(path), directory.fd()};
+}
+
+DirectoryPin::~DirectoryPin() { pinned = Pin{}; }
 
 void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
     sqlite3_finalize(statement);
@@ -86,20 +200,25 @@ void SqliteDatabase::Closer::operator()(sqlite3* database) const noexcept {
     sqlite3_close(database);
 }
 
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, const Deadline& deadline)
+    : SqliteDatabase("spool " + file.string(), file.c_str(),
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, &deadline) {
+}
+
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file,
                                std::chrono::milliseconds busy_timeout)
     : SqliteDatabase("spool " + file.string(), without_links_above(file).c_str(),
-                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                     busy_timeout) {}
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr) {
+    sqlite3_busy_timeout(database_.get(), static_cast<int>(busy_timeout.count()));
+}
 
 SqliteDatabase SqliteDatabase::in_memory(std::string context) {
     return SqliteDatabase(std::move(context),
-                          ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
-                          std::chrono::milliseconds{0});
+                          ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
 }
 
 SqliteDatabase::SqliteDatabase(std::string context, const char* file, int open_flags,
-                               std::chrono::milliseconds busy_timeout)
+                               const Deadline* deadline)
     : context_(std::move(context)) {
     sqlite3* raw = nullptr;
     const int result = sqlite3_open_v2(file, &raw, open_flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -108,7 +227,17 @@ SqliteDatabase::SqliteDatabase(std::string context, const char* file, int open_f
         throw SqliteError(context_ + ": cannot open: " +
                           (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(result)));
     }
-    sqlite3_busy_timeout(raw, static_cast<int>(busy_timeout.count()));
+    if (deadline != nullptr) {
+        // SQLite's argument is untyped and mutable; the handler only reads the deadline.
+        sqlite3_busy_handler(raw, &wait_within_deadline,
+                             const_cast<void*>(static_cast<const void*>(deadline)));
+    }
+}
+
+long long SqliteDatabase::changes() const { return sqlite3_changes64(database_.get()); }
+
+long long SqliteDatabase::last_insert_rowid() const {
+    return sqlite3_last_insert_rowid(database_.get());
 }
 
 std::string SqliteDatabase::file_image() const {

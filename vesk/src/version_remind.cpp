@@ -23,6 +23,10 @@ int run_version_remind(const Components& components, std::string_view version_te
     }
     try {
         const Places places = resolve_places(*components.environment);
+        if (const auto refusal = foreign_home_for_root(places.product_home)) {
+            diagnostics.note("cannot record " + version->text() + ": " + *refusal);
+            return exit_code::kCannotRecord;
+        }
         std::filesystem::create_directories(places.product_home);
         const ExclusiveFileLock lock(places.lock_file());
         components.sentinel_store->write(places.sentinel(), *version);

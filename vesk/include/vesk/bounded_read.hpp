@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include "vesk/directory.hpp"
+
 namespace vesk {
 
 // Raised when an input is larger than its reader allows.
@@ -52,5 +54,11 @@ std::optional<RegularFileContents> read_regular_file_if_present(const std::files
 // and read errors are std::system_error, so callers can tell a missing file by its error
 // code, and a file that cannot be read from one whose contents are wrong.
 std::string read_regular_file(const std::filesystem::path& path, std::size_t limit);
+
+// The same for the entry `name` of an open directory, never through a link: a link there
+// is NotARegularFile.
+std::optional<RegularFileContents> read_regular_file_if_present(const Directory& directory,
+                                                                std::string_view name,
+                                                                std::size_t limit);
 
 }  // namespace vesk

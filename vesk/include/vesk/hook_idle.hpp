@@ -4,14 +4,16 @@
 #include <cstddef>
 
 #include "vesk/components.hpp"
+#include "vesk/deadline.hpp"
 #include "vesk/diagnostics.hpp"
 
 namespace vesk {
 
 inline constexpr std::size_t kMaxHookInputBytes = std::size_t{1024} * 1024;
-// How long the hook waits for its input document to end. The host writes the few hundred
-// bytes at once as it starts the hook, so they are there long before; a host that keeps
-// the pipe open without finishing the document costs the turn no more than this.
+// How long the hook waits for its input document to end, at most, out of the turn's
+// kTurnTimeLimit. The host writes the few hundred bytes at once as it starts the hook,
+// so they are there long before; a host that keeps the pipe open without finishing the
+// document costs the turn no more than this.
 inline constexpr std::chrono::milliseconds kHookInputPatience{2000};
 
 enum class HookOutcome {
@@ -25,7 +27,12 @@ enum class HookOutcome {
 
 // `vesk hook-idle`, Claude Code's Stop hook. Reads the hook input from `input_fd`. Never
 // throws and never writes to standard output; everything worth saying goes to diagnostics.
+// The whole turn ends within kTurnTimeLimit: every wait (input, lock, spool) takes what
+// is left of it.
 HookOutcome run_hook_idle(const Components& components, int input_fd,
                           Diagnostics& diagnostics) noexcept;
+// The same within `deadline`.
+HookOutcome run_hook_idle(const Components& components, int input_fd, Diagnostics& diagnostics,
+                          const Deadline& deadline) noexcept;
 
 }  // namespace vesk

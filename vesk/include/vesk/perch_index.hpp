@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "vesk/directory.hpp"
+
 namespace vesk {
 
 // One state of a directory's list of entries: its device, inode and change time. Adding,
@@ -25,7 +27,9 @@ struct DirectoryStamp {
 // entry is a cache of the scan of veskery and holds the stamp veskery had before that
 // scan: it counts only while veskery still has that stamp. The resolver also checks it
 // against the perch's own info.json, and a lost, torn or stale entry just sends it back
-// to the scan. So entries are written without flushing to disk.
+// to the scan. So entries are written without flushing to disk. The index directory is
+// opened once per use, never through a link, and its entries are read, written and swept
+// relative to it.
 class PerchIndex {
   public:
     explicit PerchIndex(std::filesystem::path dir) : dir_(std::move(dir)) {}
@@ -48,7 +52,7 @@ class PerchIndex {
     [[nodiscard]] std::filesystem::path entry(std::string_view session_id) const;
 
   private:
-    [[nodiscard]] bool is_own_directory() const;
+    [[nodiscard]] std::optional<Directory> open_own() const;
 
     std::filesystem::path dir_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "vesk/environment.hpp"
 
@@ -15,9 +17,17 @@ struct Places {
     [[nodiscard]] std::filesystem::path veskery() const;    // one directory per perch
     [[nodiscard]] std::filesystem::path lock_file() const;  // .vesk.lock
     [[nodiscard]] std::filesystem::path changelog() const;  // CHANGELOG.md of the plugin
+    // .vesk-announcement: the version change being announced, and to which perch
+    [[nodiscard]] std::filesystem::path announcement() const;
 };
 
 // Throws std::runtime_error when neither KVR_HOME nor HOME names a directory.
 [[nodiscard]] Places resolve_places(const Environment& environment);
+
+// Why this run must write nothing in `home`, or nothing when it may: a run as root (sudo)
+// in a home that another user owns (or, while the home does not exist yet, whose nearest
+// existing parent another user owns) would leave files that user's own runs cannot open,
+// and lock that user out of every later notice.
+[[nodiscard]] std::optional<std::string> foreign_home_for_root(const std::filesystem::path& home);
 
 }  // namespace vesk
