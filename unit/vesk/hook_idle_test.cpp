@@ -20,6 +20,7 @@
 
 #include "support/files.hpp"
 #include "support/map_environment.hpp"
+#include "support/settled_directory.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"
 #include "vesk/changelog.hpp"
@@ -112,6 +113,40 @@ TEST_F(HookIdleTest, AVersionChangeQueuesOneNoticeAndRecordsTheNewVersion) {
     }
     EXPECT_EQ(sentinel_text(), R"({"version":"1.10.10"})");
     EXPECT_EQ(notes(), "");
+}
+
+// A record rewritten in place in another perch leaves veskery's stamp as it was, so the
+// index still answers with the older perch; the turn that queues the notice looks again
+// and sends it where the scan does: to the perch that names the session and started later.
+TEST_F(HookIdleTest, ANoticeGoesToThePerchTheScanFindsThoughTheIndexRemembersAnother) {
+    const auto write_record = [this](std::string_view id, std::string_view session,
+                                     std::string_view started) {
+        testing::write_file(veskery() / id / "ready", "");
+        testing::write_file(veskery() / id / "info.json",
+                            R"({"vesk_id":")" + std::string(id) + R"(","started":")" +
+                                std::string(started) + R"(","pid":)" + std::to_string(::getpid()) +
+                                R"(,"mode":"listen","session_id":")" + std::string(session) +
+                                R"("})");
+    };
+    write_record("perch-a", "test-session", "2026-05-17 00:00:00 PDT");
+    write_record("perch-b", "other-session", "2026-05-18 09:30:00 PDT");
+    write_changelog();
+    write_sentinel(R"({"version":"1.10.10"})");
+    testing::wait_until_settled(veskery());
+    ASSERT_EQ(run(kSessionInput), HookOutcome::unchanged);
+    ASSERT_TRUE(std::filesystem::exists(root_.path() / ".vesk-perch-index"))
+        << "the turn must have remembered perch-a";
+
+    write_record("perch-b", "test-session", "2026-05-18 09:30:00 PDT");
+    write_sentinel(R"({"version":"1.10.9"})");
+    EXPECT_EQ(run(kSessionInput), HookOutcome::emitted);
+    EXPECT_FALSE(std::filesystem::exists(spool("perch-a")));
+    const auto rows = testing::read_spool_rows(spool("perch-b"));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].to_id, "perch-b");
+    EXPECT_EQ(notes(),
+              "vesk hook-idle: perch 'perch-a' also names session 'test-session'; using "
+              "'perch-b', started later\n");
 }
 
 // This process's open descriptors, by what they name.

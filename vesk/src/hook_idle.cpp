@@ -1,6 +1,9 @@
 #include "vesk/hook_idle.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "vesk/announcement.hpp"
@@ -57,6 +60,11 @@ NoticeFacts gather_notice_facts(const Components& components, const Places& plac
     };
 }
 
+std::string no_perch_note(const Places& places, std::string_view session_id) {
+    return "no perch in " + places.veskery().string() + " names session " +
+           quote_for_note(session_id) + "; skipped";
+}
+
 // Records the new version once its notice is queued: now or by an earlier turn.
 void record_after_notice(const Components& components, const Places& places, const SemVer& current,
                          EnqueueResult result, Diagnostics& diagnostics) {
@@ -73,7 +81,8 @@ void record_after_notice(const Components& components, const Places& places, con
 // the whole sequence one step for concurrent runs, and the home's announcement record,
 // on disk before the notice is queued, lets every later turn of any session find the
 // notice of a transition still unrecorded: one transition yields one notice per home.
-HookOutcome check_version(const Components& components, const Places& places, const Perch& perch,
+HookOutcome check_version(const Components& components, const Places& places,
+                          std::string_view session_id, const Perch& resolved,
                           const Deadline& deadline, Diagnostics& diagnostics) {
     const auto current_or_none = current_version(*components.environment, diagnostics);
     if (!current_or_none) {
@@ -109,6 +118,19 @@ HookOutcome check_version(const Components& components, const Places& places, co
                             diagnostics);
         return HookOutcome::already_queued;
     }
+
+    // The index's stamp cannot see a record rewritten in place in another perch, so the
+    // perch that receives the notice is the scan's answer.
+    std::optional<Perch> scanned;
+    if (resolved.from_index) {
+        scanned =
+            components.perch_resolver->resolve_by_scan(places.veskery(), session_id, diagnostics);
+        if (!scanned) {
+            diagnostics.note(no_perch_note(places, session_id));
+            return HookOutcome::skipped;
+        }
+    }
+    const Perch& perch = scanned ? *scanned : resolved;
 
     const NoticeFacts facts =
         gather_notice_facts(components, places, old_version, current, diagnostics);
@@ -162,14 +184,14 @@ HookOutcome hook_idle(const Components& components, int input_fd, const Deadline
     const auto perch =
         components.perch_resolver->resolve(places.veskery(), *input.session_id, diagnostics);
     if (!perch) {
-        diagnostics.note("no perch in " + places.veskery().string() + " names session " +
-                         quote_for_note(*input.session_id) + "; skipped");
+        diagnostics.note(no_perch_note(places, *input.session_id));
         return HookOutcome::skipped;
     }
 
     HookOutcome outcome = HookOutcome::failed;
     try {
-        outcome = check_version(components, places, *perch, deadline, diagnostics);
+        outcome =
+            check_version(components, places, *input.session_id, *perch, deadline, diagnostics);
     } catch (const std::exception& error) {
         diagnostics.note(std::string("version check failed: ") + error.what());
     }

@@ -181,6 +181,24 @@ ScanResult scan(const std::filesystem::path& veskery_path, std::string_view sess
     return {std::move(chosen->perch), candidates.size() == 1, complete};
 }
 
+// Scans veskery and tells the index when the answer may be remembered. Only the
+// session's one perch is kept: among several, their processes decide, so every turn
+// scans and notes the others. A stamp of a veskery changed just now might survive a
+// change still to come, so such an answer waits for a later turn; so does one found
+// beside a perch without a usable info.json, which may yet name the session.
+std::optional<Perch> scan_and_remember(const std::filesystem::path& veskery,
+                                       std::string_view session_id,
+                                       const std::optional<DirectoryStamp>& stamp,
+                                       Diagnostics& diagnostics) {
+    const PerchIndex index(veskery.parent_path() / ".vesk-perch-index");
+    auto found = scan(veskery, session_id, diagnostics);
+    index.remove_abandoned_temporaries();
+    if (found.perch && found.unique && found.complete && stamp && stamp->settled) {
+        index.remember(session_id, found.perch->id, *stamp);
+    }
+    return std::move(found.perch);
+}
+
 }  // namespace
 
 std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path& veskery,
@@ -193,22 +211,19 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
             const auto dir = Directory::open(veskery).child_if_present(*id);
             PerchRecord record = dir ? read_perch_record(*dir) : PerchRecord{};
             if (dir && record.session_id == session_id && process_alive(record)) {
-                return Perch{*id, veskery / *id, std::move(record.mode)};
+                return Perch{*id, veskery / *id, std::move(record.mode), true};
             }
         } catch (const std::exception&) {
             // The indexed perch is gone or broken: the scan finds the right one.
         }
     }
-    auto found = scan(veskery, session_id, diagnostics);
-    index.remove_abandoned_temporaries();
-    // Only the session's one perch is kept: among several, their processes decide, so
-    // every turn scans and notes the others. A stamp of a veskery changed just now might
-    // survive a change still to come, so such an answer waits for a later turn; so does
-    // one found beside a perch without a usable info.json, which may yet name the session.
-    if (found.perch && found.unique && found.complete && stamp && stamp->settled) {
-        index.remember(session_id, found.perch->id, *stamp);
-    }
-    return std::move(found.perch);
+    return scan_and_remember(veskery, session_id, stamp, diagnostics);
+}
+
+std::optional<Perch> DirectoryPerchResolver::resolve_by_scan(const std::filesystem::path& veskery,
+                                                             std::string_view session_id,
+                                                             Diagnostics& diagnostics) const {
+    return scan_and_remember(veskery, session_id, stamp_directory(veskery), diagnostics);
 }
 
 }  // namespace vesk

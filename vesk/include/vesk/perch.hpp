@@ -15,6 +15,8 @@ struct Perch {
     std::string id;
     std::filesystem::path dir;
     std::optional<std::string> mode;  // "listen", "live", "psyche", ...
+    // Taken from the perch index, not from a scan of veskery.
+    bool from_index = false;
 };
 
 inline constexpr std::size_t kMaxPerchInfoBytes = 64 * 1024;
@@ -26,6 +28,13 @@ class PerchResolver {
     [[nodiscard]] virtual std::optional<Perch> resolve(const std::filesystem::path& veskery,
                                                        std::string_view session_id,
                                                        Diagnostics& diagnostics) const = 0;
+    // The same answer found without the index, for a turn about to queue a notice:
+    // the index's stamp cannot cover a record rewritten in place in another perch.
+    [[nodiscard]] virtual std::optional<Perch> resolve_by_scan(const std::filesystem::path& veskery,
+                                                               std::string_view session_id,
+                                                               Diagnostics& diagnostics) const {
+        return resolve(veskery, session_id, diagnostics);
+    }
 };
 
 // The perch of a session is looked up in a PerchIndex beside veskery (`.vesk-perch-index`
@@ -36,12 +45,16 @@ class PerchResolver {
 // the index is told when that perch is the only one. Unreadable or garbled records are
 // skipped with a note. When several perches name the session, the one whose process is
 // alive wins, then the newest `started`, then the first by name; the others are noted.
-// So the index never changes the answer of the scan.
+// The index's stamp covers every perch added, removed or renamed, not a record rewritten
+// in place inside another perch, so a turn that queues a notice resolves by the scan.
 class DirectoryPerchResolver final : public PerchResolver {
   public:
     [[nodiscard]] std::optional<Perch> resolve(const std::filesystem::path& veskery,
                                                std::string_view session_id,
                                                Diagnostics& diagnostics) const override;
+    [[nodiscard]] std::optional<Perch> resolve_by_scan(const std::filesystem::path& veskery,
+                                                       std::string_view session_id,
+                                                       Diagnostics& diagnostics) const override;
 };
 
 }  // namespace vesk
