@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/reporter.hpp"
+#include "kernel/reporter.hpp"
 
 namespace vctest::testing {
 

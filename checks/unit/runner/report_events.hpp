@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "execution/test_result.hpp"
+#include "kernel/test_result.hpp"
 
 namespace vctest::testing {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "child_registry.hpp"
-#include "execution/child_test.hpp"
+#include "execution/test_process_entry.hpp"
 
 int main(int argc, char** argv) {
     if (const auto status = vctest::run_requested_child_test(vctest::testing::child_registry())) {

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "cli/command_line.hpp"
-#include "cli/number_parsing.hpp"
 #include "cli/test_protocol.hpp"
+#include "kernel/number_parsing.hpp"
 
 namespace vctest {
 namespace {

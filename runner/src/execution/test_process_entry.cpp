@@ -1,4 +1,4 @@
-#include "execution/child_test.hpp"
+#include "execution/test_process_entry.hpp"
 
 #include <array>
 #include <cerrno>
@@ -18,14 +18,14 @@
 #include <unistd.h>
 
 #include <vc_process/file_descriptor.hpp>
-#include <vctest/runner.hpp>
+#include <vctest/exit_codes.hpp>
 
-#include "cli/number_parsing.hpp"
 #include "execution/child_protocol.hpp"
 #include "execution/high_descriptors.hpp"
 #include "execution/interrupts.hpp"
 #include "execution/live_sandboxes.hpp"
 #include "execution/test_execution.hpp"
+#include "kernel/number_parsing.hpp"
 
 namespace vctest {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/number_parsing.hpp"
+#include "kernel/number_parsing.hpp"
 
 #include <limits>
 

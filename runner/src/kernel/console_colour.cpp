@@ -1,4 +1,4 @@
-#include "reports/console_colour.hpp"
+#include "kernel/console_colour.hpp"
 
 namespace vctest {
 
