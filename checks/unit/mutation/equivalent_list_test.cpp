@@ -94,7 +94,8 @@ TEST(EquivalentListStaleness, NamesTheEntriesNoCandidateHas) {
 // has changed says nothing any more and must be rewritten or dropped.
 TEST(CheckedInEquivalentList, EveryEntryNamesACandidateOfTheSources) {
     const std::filesystem::path root = VC_SOURCE_DIR;
-    const EquivalentList list = EquivalentList::load(root / "checks" / "mutation" / "equivalent.txt");
+    const EquivalentList list =
+        EquivalentList::load(root / "checks" / "mutation" / "equivalent.txt");
     for (const EquivalentEntry& stale : list.stale_entries(tree_candidates(root))) {
         ADD_FAILURE() << "checks/mutation/equivalent.txt:" << stale.line
                       << ": no mutant of vesk/src has the key " << stale.key;

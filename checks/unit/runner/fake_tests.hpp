@@ -11,8 +11,8 @@ constexpr TestDescriptor fake_test(
     std::string_view name, TestBody body = [] {}) {
     TestDescriptor descriptor;
     descriptor.name = name;
-    descriptor.source =
-        SourcePosition{"checks/unit/runner/fake.cpp", 1, 4, 1, 4 + static_cast<unsigned>(name.size())};
+    descriptor.source = SourcePosition{"checks/unit/runner/fake.cpp", 1, 4, 1,
+                                       4 + static_cast<unsigned>(name.size())};
     descriptor.body = body;
     return descriptor;
 }
