@@ -3,16 +3,21 @@
 //
 // Exit status: 0 when every goal that applies is met (always after --smoke,
 // which judges nothing), 1 when a goal is missed, 2 when a benchmark could not
-// run or a run did not do what it stands for.
-#include <charconv>
+// run, a run did not do what it stands for, or the command line is bad.
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <variant>
+
+#include <CLI/CLI.hpp>
 
 #include <vc_process/environment.hpp>
+#include <vc_testkit/command_line.hpp>
 #include <vc_testkit/cores.hpp>
 
 #include "accumulation_benchmarks.hpp"
@@ -20,44 +25,36 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: bench_driver [--smoke] [--startup-rounds N] [--suite-rounds N]\n"
-    "\n"
-    "  --startup-rounds N  side-by-side runs of vesk and the empty program (default 1000)\n"
-    "  --suite-rounds N    side-by-side runs of each suite and its yardstick (default 31)\n"
-    "  --smoke             two rounds each, goals not judged: proves the benchmarks still run\n";
-
 struct CommandLine {
     vc_bench::Settings settings{.startup_rounds = 1000, .suite_rounds = 31};
     bool judged = true;
 };
 
-int positive_number(std::string_view option, std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value <= 0) {
-        throw std::invalid_argument(std::string(option) + " takes a positive number, got \"" +
-                                    std::string(text) + "\"");
-    }
-    return value;
-}
-
-CommandLine parse(int argc, char** argv) {
+// The command line, or the status to exit with at once (after --help or a bad command line).
+std::variant<CommandLine, int> parse(int argc, char** argv) {
+    CLI::App app{"Runs the benchmarks side by side with their yardsticks and judges every ratio",
+                 "bench_driver"};
     CommandLine line;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--smoke") {
-            line.settings.startup_rounds = 2;
-            line.settings.suite_rounds = 2;
-            line.judged = false;
-        } else if ((argument == "--startup-rounds" || argument == "--suite-rounds") &&
-                   index + 1 < argc) {
-            const int value = positive_number(argument, argv[++index]);
-            (argument == "--startup-rounds" ? line.settings.startup_rounds
-                                            : line.settings.suite_rounds) = value;
-        } else {
-            throw std::invalid_argument("unexpected argument \"" + std::string(argument) + "\"");
-        }
+    bool smoke = false;
+    constexpr std::uint64_t kMostRounds = std::numeric_limits<int>::max();
+    CLI::Option* startup = app.add_option("--startup-rounds", line.settings.startup_rounds,
+                                          "side-by-side runs of vesk and the empty program")
+                               ->check(vc_testkit::whole_number(1, kMostRounds))
+                               ->capture_default_str();
+    CLI::Option* suite = app.add_option("--suite-rounds", line.settings.suite_rounds,
+                                        "side-by-side runs of each suite and its yardstick")
+                             ->check(vc_testkit::whole_number(1, kMostRounds))
+                             ->capture_default_str();
+    app.add_flag("--smoke", smoke,
+                 "two rounds each, goals not judged: proves the benchmarks "
+                 "still run");
+    if (const std::optional<int> status = vc_testkit::parse_command_line(app, argc, argv)) {
+        return *status;
+    }
+    if (smoke) {
+        line.judged = false;
+        line.settings.startup_rounds = startup->count() > 0 ? line.settings.startup_rounds : 2;
+        line.settings.suite_rounds = suite->count() > 0 ? line.settings.suite_rounds : 2;
     }
     return line;
 }
@@ -74,13 +71,11 @@ std::string load_average() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CommandLine line;
-    try {
-        line = parse(argc, argv);
-    } catch (const std::invalid_argument& error) {
-        std::cerr << "bench_driver: " << error.what() << "\n\n" << kUsage;
-        return 2;
+    std::variant<CommandLine, int> parsed = parse(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
+    CommandLine& line = std::get<CommandLine>(parsed);
     line.settings.cores = vc_testkit::usable_cores();
 
     const vc_bench::Programs programs{

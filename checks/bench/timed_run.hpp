@@ -27,9 +27,10 @@ struct RunOutcome {
     std::string status_text() const;
 };
 
-// Starts the program with posix_spawn and reaps it with wait4; the wall time
-// spans the start and the wait, not the building of the command. Throws
-// std::system_error when the program cannot be started or waited for.
+// Starts the program without a shell and reaps it with its resource usage;
+// the wall time spans the start and the wait, not the building of the
+// command. Throws std::system_error when the program cannot be started or
+// waited for, std::runtime_error when it ran so long that it was killed.
 RunOutcome run_timed(const Invocation& invocation);
 
 // Runs the program and throws std::runtime_error naming `what` unless it

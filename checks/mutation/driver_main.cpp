@@ -17,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <vc_testkit/command_line.hpp>
 #include <vc_testkit/cores.hpp>
 #include <vc_testkit/file_io.hpp>
 
@@ -49,24 +50,6 @@ struct Options {
     std::string report;
 };
 
-// Digits only, from `least` to `most`: CLI11 alone would take -1 for an unsigned option
-// as 2^64 - 1.
-CLI::Validator whole_number(std::uint64_t least, std::uint64_t most) {
-    return CLI::Validator(
-        [least, most](std::string& text) -> std::string {
-            std::uint64_t value = 0;
-            const char* end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (text.empty() || error != std::errc() || stop != end || value < least ||
-                value > most) {
-                return "expected a whole number from " + std::to_string(least) + " to " +
-                       std::to_string(most) + ", got '" + text + "'";
-            }
-            return {};
-        },
-        "NUMBER");
-}
-
 CLI::Validator percentage() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
@@ -97,10 +80,10 @@ CLI::Validator path_value() {
 void add_options(CLI::App& app, Options& options) {
     constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
     app.add_option("--seed", options.seed, "seed of the sample's shuffle")
-        ->check(whole_number(0, kMost))
+        ->check(vc_testkit::whole_number(0, kMost))
         ->capture_default_str();
     app.add_option("--sample", options.sample, "how many mutants to judge")
-        ->check(whole_number(1, std::numeric_limits<std::size_t>::max()))
+        ->check(vc_testkit::whole_number(1, std::numeric_limits<std::size_t>::max()))
         ->capture_default_str();
     app.add_option("--source", options.source, "the source tree to mutate (it is only read)")
         ->check(CLI::ExistingDirectory)
@@ -115,7 +98,7 @@ void add_options(CLI::App& app, Options& options) {
                    "source tree)")
         ->check(CLI::ExistingFile);
     app.add_option("--jobs", options.jobs, "build and ctest parallelism")
-        ->check(whole_number(1, 1024))
+        ->check(vc_testkit::whole_number(1, 1024))
         ->capture_default_str();
     app.add_flag("--list", options.list, "print the sampled mutants and exit without building");
     app.add_option("--min-score", options.min_score,
@@ -209,14 +192,8 @@ int main(int argc, char** argv) {
                  std::string(kProgram)};
     Options options;
     add_options(app, options);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success&) {
-        std::cout << app.help();
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        std::cerr << kProgram << ": " << error.what() << '\n';
-        return 2;
+    if (const std::optional<int> status = vc_testkit::parse_command_line(app, argc, argv)) {
+        return *status;
     }
 
     const InterruptionHandlers handlers;

@@ -2,10 +2,10 @@
 // tests named for it, with their own messages, and that no benign variant is flagged.
 //
 //   fault_check --suite PATH --workdir DIR --variant NAME=PATH... [--jobs N] [--time-limit SECONDS]
+//   fault_check --help
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -18,11 +18,17 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include <vc_process/environment.hpp>
+#include <vc_testkit/child_run.hpp>
+#include <vc_testkit/command_line.hpp>
 
 #include "expectations.hpp"
 #include "suite_report.hpp"
-#include "suite_run.hpp"
 #include "verdict.hpp"
 
 namespace vc_faults {
@@ -41,49 +47,36 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-unsigned parse_positive(std::string_view option, std::string_view text) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value == 0) {
-        throw UsageError(std::string(option) + " needs a positive number, not '" +
-                         std::string(text) + "'");
-    }
-    return value;
-}
-
-Options parse_options(int argc, char** argv) {
+// The options, or the status to exit with at once (after --help or a bad command line).
+std::variant<Options, int> parse_options(int argc, char** argv) {
+    CLI::App app{
+        "Runs the suite against every variant of vesk and checks that each fault is "
+        "caught by the tests named for it",
+        "fault_check"};
     Options options;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view option = argv[index];
-        if (index + 1 >= argc) {
-            throw UsageError(std::string(option) + " needs a value");
-        }
-        const std::string_view value = argv[++index];
-        if (option == "--suite") {
-            options.suite = value;
-        } else if (option == "--workdir") {
-            options.working_directory = value;
-        } else if (option == "--variant") {
-            const std::size_t equals = value.find('=');
-            if (equals == std::string_view::npos || equals == 0) {
-                throw UsageError("--variant needs NAME=PATH, not '" + std::string(value) + "'");
-            }
-            if (!options.variants
-                     .emplace(std::string(value.substr(0, equals)), value.substr(equals + 1))
-                     .second) {
-                throw UsageError("variant " + std::string(value.substr(0, equals)) +
-                                 " given twice");
-            }
-        } else if (option == "--jobs") {
-            options.jobs = parse_positive(option, value);
-        } else if (option == "--time-limit") {
-            options.time_limit = std::chrono::seconds(parse_positive(option, value));
-        } else {
-            throw UsageError("unknown option " + std::string(option));
-        }
+    std::vector<std::string> variants;
+    unsigned time_limit = static_cast<unsigned>(options.time_limit.count());
+    app.add_option("--suite", options.suite, "the suite's executable")->required();
+    app.add_option("--workdir", options.working_directory, "where the suite runs")->required();
+    app.add_option("--variant", variants, "a variant's name and its executable")
+        ->required()
+        ->check(vc_testkit::name_value());
+    app.add_option("--jobs", options.jobs, "how many suites run at once")
+        ->check(vc_testkit::whole_number(1, 4096))
+        ->capture_default_str();
+    app.add_option("--time-limit", time_limit, "seconds a suite's run may take")
+        ->check(vc_testkit::whole_number(1, 86400))
+        ->capture_default_str();
+    if (const std::optional<int> status = vc_testkit::parse_command_line(app, argc, argv)) {
+        return *status;
     }
-    if (options.suite.empty() || options.working_directory.empty() || options.variants.empty()) {
-        throw UsageError("--suite, --workdir and at least one --variant are required");
+    options.time_limit = std::chrono::seconds(time_limit);
+    for (const std::string& variant : variants) {
+        const std::size_t equals = variant.find('=');
+        if (!options.variants.emplace(variant.substr(0, equals), variant.substr(equals + 1))
+                 .second) {
+            throw UsageError("variant " + variant.substr(0, equals) + " given twice");
+        }
     }
     return options;
 }
@@ -112,10 +105,32 @@ std::vector<std::string> table_problems(const Options& options) {
     return problems;
 }
 
+// Runs the suite with one test thread against the variant: standard input from /dev/null, both
+// outputs captured, the runner's own variables (VCTEST_*) removed from its environment so the
+// report has its default form. A run past the time limit is killed with its process group.
+vc_process::Communication run_suite(const Options& options, std::string_view variant) {
+    const std::filesystem::path& vesk = options.variants.find(variant)->second;
+    return vc_testkit::run_child(
+               vc_process::Command{
+                   .executable = options.suite,
+                   .arguments = {"--test-threads", "1", "--color", "never"},
+                   .environment = vc_process::Environment::inherited()
+                                      .remove_prefixed("VCTEST_")
+                                      .set("VESK_BIN", vesk.string())
+                                      .entries(),
+                   .input = vc_process::ChildStream::file("/dev/null"),
+                   .output = vc_process::ChildStream::pipe(),
+                   .errors = vc_process::ChildStream::pipe(),
+                   .working_directory = options.working_directory,
+                   // A run that hangs is ended with everything it started.
+                   .own_process_group = true,
+               },
+               options.time_limit)
+        .communication;
+}
+
 Judgement run_and_judge(const Options& options, const Expectation& expectation) {
-    const vc_process::Communication run = run_suite(
-        SuiteRunRequest{options.suite, options.working_directory,
-                        options.variants.find(expectation.variant)->second, options.time_limit});
+    const vc_process::Communication run = run_suite(options, expectation.variant);
     if (run.timed_out) {
         return broken_run("the suite ran past " + std::to_string(options.time_limit.count()) +
                           " s");
@@ -309,12 +324,13 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     try {
-        return vc_faults::run(vc_faults::parse_options(argc, argv));
+        const std::variant<vc_faults::Options, int> options = vc_faults::parse_options(argc, argv);
+        if (const int* status = std::get_if<int>(&options)) {
+            return *status;
+        }
+        return vc_faults::run(std::get<vc_faults::Options>(options));
     } catch (const vc_faults::UsageError& error) {
-        std::cerr
-            << "fault_check: " << error.what()
-            << "\nusage: fault_check --suite PATH --workdir DIR --variant NAME=PATH... [--jobs N] "
-               "[--time-limit SECONDS]\n";
+        std::cerr << "fault_check: " << error.what() << '\n';
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "fault_check: " << error.what() << '\n';

@@ -66,25 +66,25 @@ Connection open_wal_connection(const std::filesystem::path& spool) {
 
 vesk::EnqueueResult ChattySpool::enqueue(const std::filesystem::path& perch_dir,
                                          const vesk::VersionChangeMessage& message) const {
-    const vesk::EnqueueResult result = inner_->enqueue(perch_dir, message);
+    const vesk::EnqueueResult result = inner().enqueue(perch_dir, message);
     queue_other_row(perch_dir / "spool.db", "presence", message.to_id);
     return result;
 }
 
 void ChattyCompanion::after_idle_turn(const vesk::Perch& perch,
                                       const std::filesystem::path& veskery) const {
-    inner_->after_idle_turn(perch, veskery);
+    inner().after_idle_turn(perch, veskery);
     queue_other_row(perch.dir / "spool.db", "echo-commune", perch.id);
 }
 
 vesk::EnqueueResult WalSpool::enqueue(const std::filesystem::path& perch_dir,
                                       const vesk::VersionChangeMessage& message) const {
     const Connection holder = open_wal_connection(perch_dir / "spool.db");
-    return inner_->enqueue(perch_dir, message);
+    return inner().enqueue(perch_dir, message);
 }
 
 vesk::SentinelReading AnnotatingSentinelStore::read(const std::filesystem::path& sentinel) const {
-    return inner_->read(sentinel);
+    return inner().read(sentinel);
 }
 
 void AnnotatingSentinelStore::write(const std::filesystem::path& sentinel,

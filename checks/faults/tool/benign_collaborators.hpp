@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "decorator.hpp"
 #include "vesk/companion.hpp"
 #include "vesk/places.hpp"
 #include "vesk/sentinel.hpp"
@@ -12,50 +13,36 @@
 namespace vc_faults {
 
 // After the notice, queues a row of another kind, so the newest row is not the notice.
-class ChattySpool final : public vesk::Spool {
+class ChattySpool final : public Decorator<vesk::Spool> {
   public:
-    explicit ChattySpool(std::unique_ptr<const vesk::Spool> inner) : inner_(std::move(inner)) {}
+    using Decorator::Decorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
-
-  private:
-    std::unique_ptr<const vesk::Spool> inner_;
 };
 
 // On every quiet turn queues a row of another kind in the perch's spool, creating it.
-class ChattyCompanion final : public vesk::Companion {
+class ChattyCompanion final : public Decorator<vesk::Companion> {
   public:
-    explicit ChattyCompanion(std::unique_ptr<const vesk::Companion> inner)
-        : inner_(std::move(inner)) {}
+    using Decorator::Decorator;
     void after_idle_turn(const vesk::Perch& perch,
                          const std::filesystem::path& veskery) const override;
-
-  private:
-    std::unique_ptr<const vesk::Companion> inner_;
 };
 
 // Keeps the spool in WAL journal mode and leaves the notice in the write-ahead log, not yet
 // checkpointed into spool.db, when the run ends.
-class WalSpool final : public vesk::Spool {
+class WalSpool final : public Decorator<vesk::Spool> {
   public:
-    explicit WalSpool(std::unique_ptr<const vesk::Spool> inner) : inner_(std::move(inner)) {}
+    using Decorator::Decorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
-
-  private:
-    std::unique_ptr<const vesk::Spool> inner_;
 };
 
 // Records the version with further members and a line end: {"schema":1,"version":"X",...}.
-class AnnotatingSentinelStore final : public vesk::SentinelStore {
+class AnnotatingSentinelStore final : public Decorator<vesk::SentinelStore> {
   public:
-    explicit AnnotatingSentinelStore(std::unique_ptr<const vesk::SentinelStore> inner)
-        : inner_(std::move(inner)) {}
+    using Decorator::Decorator;
     [[nodiscard]] vesk::SentinelReading read(const std::filesystem::path& sentinel) const override;
     void write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const override;
-
-  private:
-    std::unique_ptr<const vesk::SentinelStore> inner_;
 };
 
 // Things a tool may keep in veskery besides perches: an empty directory, a plain file, and

@@ -9,11 +9,11 @@ std::optional<std::string> HidingEnvironment::get(std::string_view name) const {
     if (name == hidden_) {
         return std::nullopt;
     }
-    return inner_->get(name);
+    return inner().get(name);
 }
 
 vesk::HookInput StopFlagDroppingParser::parse(std::string_view document) const {
-    vesk::HookInput input = inner_->parse(document);
+    vesk::HookInput input = inner().parse(document);
     if (memory_ != nullptr) {
         memory_->stop_hook_active = input.stop_hook_active;
     }
@@ -22,7 +22,7 @@ vesk::HookInput StopFlagDroppingParser::parse(std::string_view document) const {
 }
 
 vesk::HookInput SessionlessInputParser::parse(std::string_view document) const {
-    vesk::HookInput input = inner_->parse(document);
+    vesk::HookInput input = inner().parse(document);
     if (!input.session_id) {
         input.session_id = "";
     }
@@ -32,7 +32,7 @@ vesk::HookInput SessionlessInputParser::parse(std::string_view document) const {
 std::optional<vesk::Perch> FallbackPerchResolver::resolve(const std::filesystem::path& veskery,
                                                           std::string_view session_id,
                                                           vesk::Diagnostics& diagnostics) const {
-    if (auto perch = inner_->resolve(veskery, session_id, diagnostics)) {
+    if (auto perch = inner().resolve(veskery, session_id, diagnostics)) {
         return perch;
     }
     vesk::Perch fallback{"fallback", veskery / "fallback", std::nullopt};
@@ -43,7 +43,7 @@ std::optional<vesk::Perch> FallbackPerchResolver::resolve(const std::filesystem:
 std::optional<vesk::Perch> RecordingWithoutPerchResolver::resolve(
     const std::filesystem::path& veskery, std::string_view session_id,
     vesk::Diagnostics& diagnostics) const {
-    auto perch = inner_->resolve(veskery, session_id, diagnostics);
+    auto perch = inner().resolve(veskery, session_id, diagnostics);
     if (!perch) {
         vesk::FileSentinelStore{}.write(places_of_process().sentinel(),
                                         current_version_of_process());

@@ -22,7 +22,7 @@ std::string replace_every(std::string text, const TextEdit& edit) {
 }  // namespace
 
 std::string EditingRenderer::render(const vesk::NoticeFacts& facts) const {
-    std::string notice = inner_->render(facts);
+    std::string notice = inner().render(facts);
     for (const TextEdit& edit : edits_) {
         notice = replace_every(std::move(notice), edit);
     }
@@ -33,7 +33,7 @@ std::string SwappingRenderer::render(const vesk::NoticeFacts& facts) const {
     vesk::NoticeFacts swapped = facts;
     std::swap(swapped.old_version, swapped.new_version);
     std::swap(swapped.old_date, swapped.new_date);
-    return inner_->render(swapped);
+    return inner().render(swapped);
 }
 
 std::string UnflooredStepCountRenderer::render(const vesk::NoticeFacts& facts) const {
@@ -42,7 +42,7 @@ std::string UnflooredStepCountRenderer::render(const vesk::NoticeFacts& facts) c
     }
     const std::string extra =
         "<step_count>" + std::to_string(*memory_->unfloored_step_count) + "</step_count>\n";
-    return replace_every(inner_->render(facts),
+    return replace_every(inner().render(facts),
                          {std::string(kClosingTag), extra + std::string(kClosingTag)});
 }
 

@@ -69,14 +69,14 @@ bool applies(When when, const ExistingSentinel& existing, const vesk::SemVer* wr
 
 SentinelReadFault::SentinelReadFault(std::unique_ptr<const vesk::SentinelStore> inner, When when,
                                      ReadFault fault)
-    : inner_(std::move(inner)), when_(when), fault_(fault) {
+    : Decorator(std::move(inner)), when_(when), fault_(fault) {
     if (when == When::newer_sentinel || when == When::after_notice) {
         throw std::logic_error("a read fault cannot depend on the version written or on the run");
     }
 }
 
 vesk::SentinelReading SentinelReadFault::read(const std::filesystem::path& sentinel) const {
-    const ExistingSentinel existing = inspect(*inner_, sentinel);
+    const ExistingSentinel existing = inspect(inner(), sentinel);
     if (!applies(when_, existing, nullptr, nullptr)) {
         return existing.reading;
     }
@@ -97,26 +97,26 @@ vesk::SentinelReading SentinelReadFault::read(const std::filesystem::path& senti
 
 void SentinelReadFault::write(const std::filesystem::path& sentinel,
                               const vesk::SemVer& version) const {
-    inner_->write(sentinel, version);
+    inner().write(sentinel, version);
 }
 
 SentinelWriteFault::SentinelWriteFault(std::unique_ptr<const vesk::SentinelStore> inner, When when,
                                        WriteFault fault, std::shared_ptr<const RunMemory> memory)
-    : inner_(std::move(inner)), when_(when), fault_(fault), memory_(std::move(memory)) {
+    : Decorator(std::move(inner)), when_(when), fault_(fault), memory_(std::move(memory)) {
     if (when == When::after_notice && memory_ == nullptr) {
         throw std::logic_error("a fault after the notice needs the run's memory");
     }
 }
 
 vesk::SentinelReading SentinelWriteFault::read(const std::filesystem::path& sentinel) const {
-    return inner_->read(sentinel);
+    return inner().read(sentinel);
 }
 
 void SentinelWriteFault::write(const std::filesystem::path& sentinel,
                                const vesk::SemVer& version) const {
-    const ExistingSentinel existing = inspect(*inner_, sentinel);
+    const ExistingSentinel existing = inspect(inner(), sentinel);
     if (!applies(when_, existing, &version, memory_.get())) {
-        inner_->write(sentinel, version);
+        inner().write(sentinel, version);
         return;
     }
     switch (fault_) {
@@ -129,7 +129,7 @@ void SentinelWriteFault::write(const std::filesystem::path& sentinel,
             throw std::runtime_error("refusing to record " + version.text() +
                                      " over a newer version");
         case WriteFault::announce_on_stdout:
-            inner_->write(sentinel, version);
+            inner().write(sentinel, version);
             write_all(STDOUT_FILENO, "first install: recorded " + version.text() + "\n");
             return;
         case WriteFault::keep_old_text: {

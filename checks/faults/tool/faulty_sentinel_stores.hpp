@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "decorator.hpp"
 #include "run_memory.hpp"
 #include "vesk/sentinel.hpp"
 
@@ -34,19 +35,18 @@ enum class WriteFault {
     spaced_format,       // write {"version": "X"}, with a blank after the colon
 };
 
-class SentinelReadFault final : public vesk::SentinelStore {
+class SentinelReadFault final : public Decorator<vesk::SentinelStore> {
   public:
     SentinelReadFault(std::unique_ptr<const vesk::SentinelStore> inner, When when, ReadFault fault);
     [[nodiscard]] vesk::SentinelReading read(const std::filesystem::path& sentinel) const override;
     void write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const override;
 
   private:
-    std::unique_ptr<const vesk::SentinelStore> inner_;
     When when_;
     ReadFault fault_;
 };
 
-class SentinelWriteFault final : public vesk::SentinelStore {
+class SentinelWriteFault final : public Decorator<vesk::SentinelStore> {
   public:
     // `memory` is needed for When::after_notice and ignored otherwise.
     SentinelWriteFault(std::unique_ptr<const vesk::SentinelStore> inner, When when,
@@ -55,7 +55,6 @@ class SentinelWriteFault final : public vesk::SentinelStore {
     void write(const std::filesystem::path& sentinel, const vesk::SemVer& version) const override;
 
   private:
-    std::unique_ptr<const vesk::SentinelStore> inner_;
     When when_;
     WriteFault fault_;
     std::shared_ptr<const RunMemory> memory_;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "decorator.hpp"
 #include "run_memory.hpp"
 #include "vesk/spool.hpp"
 
@@ -10,21 +11,10 @@
 // spool and changes one thing about where, how often or in what form the notice lands.
 namespace vc_faults {
 
-class SpoolDecorator : public vesk::Spool {
-  public:
-    explicit SpoolDecorator(std::unique_ptr<const vesk::Spool> inner) : inner_(std::move(inner)) {}
-
-  protected:
-    [[nodiscard]] const vesk::Spool& inner() const { return *inner_; }
-
-  private:
-    std::unique_ptr<const vesk::Spool> inner_;
-};
-
 // Queues the notice and also writes its body to standard output.
-class NoticeEchoingSpool final : public SpoolDecorator {
+class NoticeEchoingSpool final : public Decorator<vesk::Spool> {
   public:
-    using SpoolDecorator::SpoolDecorator;
+    using Decorator::Decorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 };
@@ -37,44 +27,44 @@ class NoticePrintingSpool final : public vesk::Spool {
 };
 
 // Queues the notice twice, the first copy under another transition key.
-class DuplicatingSpool final : public SpoolDecorator {
+class DuplicatingSpool final : public Decorator<vesk::Spool> {
   public:
-    using SpoolDecorator::SpoolDecorator;
+    using Decorator::Decorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 };
 
 // Keeps its spool.db in veskery itself rather than in the perch's directory.
-class MisplacedSpool final : public SpoolDecorator {
+class MisplacedSpool final : public Decorator<vesk::Spool> {
   public:
-    using SpoolDecorator::SpoolDecorator;
+    using Decorator::Decorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 };
 
 // Queues the notice under the sender "version_change" instead of "version-change".
-class MislabellingSpool final : public SpoolDecorator {
+class MislabellingSpool final : public Decorator<vesk::Spool> {
   public:
-    using SpoolDecorator::SpoolDecorator;
+    using Decorator::Decorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 };
 
 // Queues the notice of a live perch in its psyche perch "<id>-psyche".
-class PsycheRedirectingSpool final : public SpoolDecorator {
+class PsycheRedirectingSpool final : public Decorator<vesk::Spool> {
   public:
-    using SpoolDecorator::SpoolDecorator;
+    using Decorator::Decorator;
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 };
 
 // After queueing for a live perch (one with a psyche perch beside it), leaves the
 // echo-commune companion's marker .more-done behind, as a companion started anyway would.
-class MarkerLeavingSpool final : public SpoolDecorator {
+class MarkerLeavingSpool final : public Decorator<vesk::Spool> {
   public:
     enum class Where { psyche_perch, live_perch };
     MarkerLeavingSpool(std::unique_ptr<const vesk::Spool> inner, Where where)
-        : SpoolDecorator(std::move(inner)), where_(where) {}
+        : Decorator(std::move(inner)), where_(where) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 
@@ -84,10 +74,10 @@ class MarkerLeavingSpool final : public SpoolDecorator {
 
 // Drops the notice, reporting it queued, when `drop` says so: a guard that is checked
 // only at the last step, after the version was already judged.
-class LateGuardSpool final : public SpoolDecorator {
+class LateGuardSpool final : public Decorator<vesk::Spool> {
   public:
     LateGuardSpool(std::unique_ptr<const vesk::Spool> inner, std::function<bool()> drop)
-        : SpoolDecorator(std::move(inner)), drop_(std::move(drop)) {}
+        : Decorator(std::move(inner)), drop_(std::move(drop)) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 
@@ -96,10 +86,10 @@ class LateGuardSpool final : public SpoolDecorator {
 };
 
 // Records in the run's memory that a notice was queued.
-class RememberingSpool final : public SpoolDecorator {
+class RememberingSpool final : public Decorator<vesk::Spool> {
   public:
     RememberingSpool(std::unique_ptr<const vesk::Spool> inner, std::shared_ptr<RunMemory> memory)
-        : SpoolDecorator(std::move(inner)), memory_(std::move(memory)) {}
+        : Decorator(std::move(inner)), memory_(std::move(memory)) {}
     vesk::EnqueueResult enqueue(const std::filesystem::path& perch_dir,
                                 const vesk::VersionChangeMessage& message) const override;
 

@@ -90,7 +90,7 @@ std::unique_ptr<vesk::StepTally> FixedStepCounter::start(const vesk::SemVer&,
 
 std::unique_ptr<vesk::StepTally> OffByOneStepCounter::start(const vesk::SemVer& old_version,
                                                             const vesk::SemVer& new_version) const {
-    return std::make_unique<OffByOneTally>(inner_->start(old_version, new_version), direction_);
+    return std::make_unique<OffByOneTally>(inner().start(old_version, new_version), direction_);
 }
 
 std::unique_ptr<vesk::StepTally> UnflooredStepCounter::start(
@@ -100,7 +100,7 @@ std::unique_ptr<vesk::StepTally> UnflooredStepCounter::start(
 
 std::unique_ptr<vesk::StepTally> UnflooredRememberingStepCounter::start(
     const vesk::SemVer& old_version, const vesk::SemVer& new_version) const {
-    return std::make_unique<RememberingTally>(inner_->start(old_version, new_version), old_version,
+    return std::make_unique<RememberingTally>(inner().start(old_version, new_version), old_version,
                                               new_version, memory_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "decorator.hpp"
 #include "run_memory.hpp"
 #include "vesk/step_counter.hpp"
 
@@ -20,16 +21,15 @@ class FixedStepCounter final : public vesk::StepCounter {
 };
 
 // The real count, one too high or one too low.
-class OffByOneStepCounter final : public vesk::StepCounter {
+class OffByOneStepCounter final : public Decorator<vesk::StepCounter> {
   public:
     enum class Direction { one_more, one_less };
     OffByOneStepCounter(std::unique_ptr<const vesk::StepCounter> inner, Direction direction)
-        : inner_(std::move(inner)), direction_(direction) {}
+        : Decorator(std::move(inner)), direction_(direction) {}
     [[nodiscard]] std::unique_ptr<vesk::StepTally> start(
         const vesk::SemVer& old_version, const vesk::SemVer& new_version) const override;
 
   private:
-    std::unique_ptr<const vesk::StepCounter> inner_;
     Direction direction_;
 };
 
@@ -42,16 +42,15 @@ class UnflooredStepCounter final : public vesk::StepCounter {
 };
 
 // The real count, while the unfloored one is kept in the run's memory for a renderer.
-class UnflooredRememberingStepCounter final : public vesk::StepCounter {
+class UnflooredRememberingStepCounter final : public Decorator<vesk::StepCounter> {
   public:
     UnflooredRememberingStepCounter(std::unique_ptr<const vesk::StepCounter> inner,
                                     std::shared_ptr<RunMemory> memory)
-        : inner_(std::move(inner)), memory_(std::move(memory)) {}
+        : Decorator(std::move(inner)), memory_(std::move(memory)) {}
     [[nodiscard]] std::unique_ptr<vesk::StepTally> start(
         const vesk::SemVer& old_version, const vesk::SemVer& new_version) const override;
 
   private:
-    std::unique_ptr<const vesk::StepCounter> inner_;
     std::shared_ptr<RunMemory> memory_;
 };
 

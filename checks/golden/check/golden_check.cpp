@@ -5,7 +5,9 @@
 // golden_check --table FILE --expected-dir DIR --program NAME=PATH...
 //              [--substitute KEY=VALUE...] [--workdir DIR] [--xmllint PATH]
 //              (--case NAME | --all) [--regenerate]
+// golden_check --help
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -13,15 +15,20 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <vc_common/temporary_directory.hpp>
+#include <vc_process/environment.hpp>
+#include <vc_testkit/child_run.hpp>
+#include <vc_testkit/command_line.hpp>
 #include <vc_testkit/file_io.hpp>
 
 #include "case_table.hpp"
-#include "child_run.hpp"
 #include "masking.hpp"
 
 namespace vc_golden {
@@ -40,57 +47,74 @@ struct DriverOptions {
     bool regenerate = false;
 };
 
-std::pair<std::string, std::string> key_value(const std::string& text) {
-    const auto equals = text.find('=');
-    if (equals == std::string::npos) {
-        throw std::runtime_error("expected KEY=VALUE, got " + text);
+std::map<std::string, std::string> by_name(const std::vector<std::string>& entries) {
+    std::map<std::string, std::string> values;
+    for (const std::string& entry : entries) {
+        const auto equals = entry.find('=');
+        values.emplace(entry.substr(0, equals), entry.substr(equals + 1));
     }
-    return {text.substr(0, equals), text.substr(equals + 1)};
+    return values;
 }
 
-DriverOptions parse_driver_options(int argc, char** argv) {
+// The options, or the status to exit with at once (after --help or a bad command line).
+std::variant<DriverOptions, int> parse_driver_options(int argc, char** argv) {
+    CLI::App app{
+        "Runs the golden table's command lines and compares their outputs with the "
+        "expected files",
+        "golden_check"};
     DriverOptions options;
+    std::vector<std::string> programs;
+    std::vector<std::string> substitutions;
     bool all = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                throw std::runtime_error(argument + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (argument == "--table") {
-            options.table = value();
-        } else if (argument == "--expected-dir") {
-            options.expected_dir = value();
-        } else if (argument == "--program") {
-            options.programs.insert(key_value(value()));
-        } else if (argument == "--substitute") {
-            options.substitutions.insert(key_value(value()));
-        } else if (argument == "--workdir") {
-            options.workdir = value();
-        } else if (argument == "--xmllint") {
-            options.xmllint = value();
-        } else if (argument == "--case") {
-            options.only_case = value();
-        } else if (argument == "--all") {
-            all = true;
-        } else if (argument == "--regenerate") {
-            options.regenerate = true;
-        } else {
-            throw std::runtime_error("unknown argument " + argument);
-        }
+    app.add_option("--table", options.table, "the table of cases")->required();
+    app.add_option("--expected-dir", options.expected_dir, "the expected files")->required();
+    app.add_option("--program", programs, "a program of the table and its executable")
+        ->check(vc_testkit::name_value());
+    app.add_option("--substitute", substitutions, "@KEY@ in the table stands for VALUE")
+        ->check(vc_testkit::name_value());
+    app.add_option("--workdir", options.workdir, "where the cases run");
+    app.add_option("--xmllint", options.xmllint, "xmllint, to check JUnit reports")
+        ->capture_default_str();
+    CLI::Option* all_cases = app.add_flag("--all", all, "every case of the table");
+    app.add_option("--case", options.only_case, "the one case to run")->excludes(all_cases);
+    app.add_flag("--regenerate", options.regenerate, "rewrite the expected files instead");
+    if (const std::optional<int> status = vc_testkit::parse_command_line(app, argc, argv)) {
+        return *status;
     }
-    if (options.table.empty() || options.expected_dir.empty() || (!all && !options.only_case)) {
-        throw std::runtime_error(
-            "usage: golden_check --table FILE --expected-dir DIR --program NAME=PATH... "
-            "(--case NAME | --all) [--regenerate]");
+    if (!all && !options.only_case) {
+        std::cerr << "golden_check: --case NAME or --all is required\n";
+        return 2;
     }
+    options.programs = by_name(programs);
+    options.substitutions = by_name(substitutions);
     return options;
 }
 
 // Problems found in one case; empty when it passed.
 using Problems = std::vector<std::string>;
+
+// Far beyond any row's run, even under a sanitizer on a loaded machine.
+constexpr std::chrono::seconds kRunLimit{120};
+
+// Runs `command` with standard input from /dev/null and standard error (and
+// standard output, unless the command closes it) read to the end; a run past
+// the limit is killed.
+vc_process::Communication run_program(vc_process::Command command) {
+    command.input = vc_process::ChildStream::file("/dev/null");
+    if (command.output.kind() != vc_process::ChildStream::Kind::closed) {
+        command.output = vc_process::ChildStream::pipe();
+    }
+    command.errors = vc_process::ChildStream::pipe();
+    return vc_testkit::run_child(command, kRunLimit).communication;
+}
+
+vc_process::Communication run_xmllint(const std::string& xmllint,
+                                      std::vector<std::string> arguments) {
+    return run_program({.executable = xmllint,
+                        .arguments = std::move(arguments),
+                        .program_name = "xmllint",
+                        .environment = vc_process::Environment::inherited().entries()});
+}
 
 void check_json_lines(const std::string& output, Problems& problems) {
     std::istringstream lines(output);
@@ -120,8 +144,7 @@ void check_junit(const std::string& document, const std::string& xmllint, Proble
     const vc_common::TemporaryDirectory directory("golden");
     const fs::path file = directory.path() / "report.xml";
     vc_testkit::write_file(file, document);
-    const vc_process::Communication lint =
-        run_child(ChildRequest{xmllint, {"xmllint", "--noout", file.string()}, {}, {}, {}, false});
+    const vc_process::Communication lint = run_xmllint(xmllint, {"--noout", file.string()});
     if (lint.status.exit_code() != 0) {
         problems.push_back("xmllint rejects the JUnit document: " + lint.stderr_bytes);
         return;
@@ -133,8 +156,8 @@ void check_junit(const std::string& document, const std::string& xmllint, Proble
         " count(//testcase/failure), ' ', /testsuites/testsuite/@failures, ' ',"
         " count(//testcase[failure[@type='assert' and not(@message)]][not(system-out)]), ' ',"
         " count(/testsuites/testsuite/system-out), ' ', count(/testsuites/testsuite/system-err))";
-    const vc_process::Communication query = run_child(
-        ChildRequest{xmllint, {"xmllint", "--xpath", counts, file.string()}, {}, {}, {}, false});
+    const vc_process::Communication query =
+        run_xmllint(xmllint, {"--xpath", counts, file.string()});
     std::istringstream fields(query.stdout_bytes);
     std::string suites, cases, run, failure_elements, failures, failures_without_output, suite_out,
         suite_err;
@@ -189,21 +212,34 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     const vc_common::TemporaryDirectory directory("golden");
     const std::string log_path = (directory.path() / "run.log").string();
 
-    ChildRequest request;
-    request.executable = program->second;
-    request.arguments.push_back(golden_case.program);
+    std::vector<std::string> arguments;
     for (std::string argument : golden_case.arguments) {
         if (argument == "@LOG@") {
             argument = log_path;
         }
-        request.arguments.push_back(argument);
+        arguments.push_back(argument);
     }
     // Only the row decides the runner's settings and colour.
-    request.removed_prefixes = {"VCTEST_", "NO_COLOR", "TERM", "VESK_BIN", "BROKEN_VESK_MODE"};
-    request.set = golden_case.environment;
-    request.working_directory = options.workdir;
-    request.close_stdout = golden_case.has("close-stdout");
-    const vc_process::Communication result = run_child(request);
+    vc_process::Environment environment = vc_process::Environment::inherited();
+    for (const char* prefix : {"VCTEST_", "NO_COLOR", "TERM", "VESK_BIN", "BROKEN_VESK_MODE"}) {
+        environment.remove_prefixed(prefix);
+    }
+    for (const auto& [name, value] : golden_case.environment) {
+        environment.set(name, value);
+    }
+    const vc_process::Communication result = run_program({
+        .executable = program->second,
+        .arguments = std::move(arguments),
+        .program_name = golden_case.program,
+        .environment = std::move(environment).entries(),
+        .output = golden_case.has("close-stdout") ? vc_process::ChildStream::closed()
+                                                  : vc_process::ChildStream::pipe(),
+        .working_directory = options.workdir,
+    });
+    if (result.timed_out) {
+        problems.push_back("killed after " + std::to_string(kRunLimit.count()) +
+                           " s, still running");
+    }
 
     if (golden_case.has("json")) {
         check_json_lines(result.stdout_bytes, problems);
@@ -227,7 +263,7 @@ Outputs run_case(const GoldenCase& golden_case, const DriverOptions& options, Pr
     Outputs outputs;
     outputs.files["stdout"] = mask_output(unsubstituted(result.stdout_bytes), masks);
     outputs.files["stderr"] = mask_output(unsubstituted(result.stderr_bytes), masks);
-    outputs.files["status"] = std::to_string(exit_status(result.status)) + "\n";
+    outputs.files["status"] = std::to_string(vc_testkit::shell_status(result.status)) + "\n";
     if (golden_case.has("logfile")) {
         outputs.files["log"] = fs::exists(log_path) ? vc_testkit::read_existing_file(log_path)
                                                     : std::string("<no log written>\n");
@@ -270,7 +306,12 @@ bool check_case(const GoldenCase& golden_case, const DriverOptions& options) {
 
 int main(int argc, char** argv) {
     try {
-        const vc_golden::DriverOptions options = vc_golden::parse_driver_options(argc, argv);
+        const std::variant<vc_golden::DriverOptions, int> parsed =
+            vc_golden::parse_driver_options(argc, argv);
+        if (const int* status = std::get_if<int>(&parsed)) {
+            return *status;
+        }
+        const vc_golden::DriverOptions& options = std::get<vc_golden::DriverOptions>(parsed);
         const auto cases = vc_golden::read_case_table(options.table, options.substitutions);
         bool passed = true;
         bool found = false;

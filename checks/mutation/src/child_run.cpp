@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <vc_process/child_process.hpp>
+#include <vc_testkit/child_run.hpp>
 
 #include "vc_mutation/interruption.hpp"
 #include "vc_mutation/orphan_sweep.hpp"
@@ -31,11 +32,11 @@ constexpr std::chrono::milliseconds kOrphanLimit{5000};
 std::vector<std::string> scrubbed_environment(const std::filesystem::path& home,
                                               const std::filesystem::path& temporary) {
     const char* path = std::getenv("PATH");
-    return {
-        std::string("PATH=") + (path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin"),
-        "HOME=" + home.string(),
-        "TMPDIR=" + temporary.string(),
-    };
+    return vc_testkit::exact_environment({
+        {"PATH", path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin"},
+        {"HOME", home.string()},
+        {"TMPDIR", temporary.string()},
+    });
 }
 
 std::optional<std::filesystem::path> find_on_path(std::string_view program) {
@@ -68,10 +69,7 @@ std::string ChildRun::failure() const {
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) +
                " s";
     }
-    if (const auto signal = communication.status.signal()) {
-        return "killed by signal " + std::to_string(*signal);
-    }
-    return "exit status " + std::to_string(communication.status.exit_code().value_or(-1));
+    return vc_testkit::status_text(communication.status);
 }
 
 ChildRunner::ChildRunner(std::vector<std::string> environment)
@@ -107,7 +105,7 @@ ChildRun ChildRunner::run(const ChildRequest& request) const {
     });
     vc_process::Communication communication = [&] {
         const WatchedChild watched(child.pid());
-        return vc_process::communicate(child, {}, start + request.time_limit, kCapturedBytes);
+        return vc_testkit::finish_child(child, request.time_limit, {}, kCapturedBytes);
     }();
     // A run that was killed leaves what it started in other process groups (ninja puts
     // each command in one of its own), and a mutant may leave a tool running: none of it

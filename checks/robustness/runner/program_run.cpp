@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include <vc_process/communicate.hpp>
 #include <vc_process/environment.hpp>
+#include <vc_testkit/child_run.hpp>
 
 namespace vc_robustness {
 
@@ -20,8 +20,7 @@ vc_process::ChildProcess start_program(const ProgramLaunch& launch) {
 }
 
 ProgramOutcome finish_program(vc_process::ChildProcess& child, std::chrono::seconds limit) {
-    vc_process::Communication run =
-        vc_process::communicate(child, {}, std::chrono::steady_clock::now() + limit);
+    vc_process::Communication run = vc_testkit::finish_child(child, limit);
     return ProgramOutcome{
         .exit_code = run.status.exit_code(),
         .signal = run.status.signal(),

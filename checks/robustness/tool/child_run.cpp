@@ -1,10 +1,9 @@
 #include "child_run.hpp"
 
 #include <system_error>
-#include <utility>
 
-#include <vc_process/communicate.hpp>
 #include <vc_process/sigpipe_block.hpp>
+#include <vc_testkit/child_run.hpp>
 
 namespace vc_robustness {
 
@@ -12,14 +11,10 @@ using vc_process::ChildStream;
 
 vc_process::ChildProcess start_child(const std::vector<std::string>& argv,
                                      const Environment& environment, ClosedStreams closed) {
-    std::vector<std::string> variables;
-    for (const auto& [name, value] : environment) {
-        variables.push_back(name + "=" + value);
-    }
     return vc_process::ChildProcess::spawn(vc_process::Command{
         .executable = argv.at(0),
         .arguments = {argv.begin() + 1, argv.end()},
-        .environment = std::move(variables),
+        .environment = vc_testkit::exact_environment(environment),
         .input = ChildStream::pipe(),
         .output = closed.out ? ChildStream::closed() : ChildStream::pipe(),
         .errors = closed.err ? ChildStream::closed() : ChildStream::pipe(),
@@ -37,11 +32,6 @@ void close_input_after(vc_process::ChildProcess& child, std::string_view input) 
         sigpipe.take_back_raised_signal();
     }
     child.input().reset();
-}
-
-vc_process::Communication finish_child(vc_process::ChildProcess& child, std::string_view input,
-                                       std::chrono::milliseconds limit) {
-    return vc_process::communicate(child, input, std::chrono::steady_clock::now() + limit);
 }
 
 }  // namespace vc_robustness

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <vc_process/child_process.hpp>
-#include <vc_process/communicate.hpp>
 
 namespace vc_robustness {
 
@@ -32,11 +31,9 @@ struct ClosedStreams {
 // that closed its input early gets none of the rest.
 void close_input_after(vc_process::ChildProcess& child, std::string_view input);
 
-// Feeds `input` (if standard input is still open) while draining both outputs, then
-// closes standard input and waits for the exit. A child that stops reading early
-// simply gets the rest of its input discarded; one that is still running after
-// `limit` is killed, so a hanging child cannot hang the test.
-vc_process::Communication finish_child(vc_process::ChildProcess& child, std::string_view input = {},
-                                       std::chrono::milliseconds limit = std::chrono::seconds(30));
+// How long a child may run before vc_testkit::finish_child kills it, so a
+// hanging child cannot hang the test: far beyond any run of the tool, even under
+// a sanitizer on a loaded machine.
+inline constexpr std::chrono::seconds kChildTimeLimit{30};
 
 }  // namespace vc_robustness

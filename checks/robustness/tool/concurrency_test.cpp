@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <vc_process/file_descriptor.hpp>
+#include <vc_testkit/child_run.hpp>
 
 #include "child_run.hpp"
 #include "outcome_checks.hpp"
@@ -47,7 +48,8 @@ std::vector<vc_process::Communication> run_at_once(
                 feeders.emplace_back([&, i] {
                     start.arrive_and_wait();
                     try {
-                        outcomes[i] = finish_child(children[i], inputs.at(i));
+                        outcomes[i] =
+                            vc_testkit::finish_child(children[i], kChildTimeLimit, inputs.at(i));
                     } catch (...) {
                         failures[i] = std::current_exception();
                     }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vc_testkit/child_run.hpp>
+
 #include "child_run.hpp"
 #include "outcome_checks.hpp"
 #include "sandbox.hpp"
@@ -196,7 +198,7 @@ TEST(KilledHookRun, LeavesSoundFilesAndTheNextRunQueuesExactlyOneNotice) {
             static_cast<void>(wait_until_child_opens(child.pid(), watched_name(trigger)));
         }
         child.send_signal(SIGKILL);
-        const auto killed = finish_child(child);
+        const auto killed = vc_testkit::finish_child(child, kChildTimeLimit);
 
         auto& by_trigger = figures.by_trigger.at(static_cast<std::size_t>(trigger));
         ++figures.tries;
@@ -280,7 +282,7 @@ TEST(KilledVersionRemind, LeavesTheOldOrTheNewSentinelWholeAndTheNextRemindWorks
         close_input_after(child, {});
         std::this_thread::sleep_for(delay);
         child.send_signal(SIGKILL);
-        if (finish_child(child).status.signal() == SIGKILL) {
+        if (vc_testkit::finish_child(child, kChildTimeLimit).status.signal() == SIGKILL) {
             ++landed;
         }
 

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <vc_testkit/child_run.hpp>
+
 #ifndef VC_VESK_PATH
 #error "the build must define VC_VESK_PATH"
 #endif
@@ -40,7 +42,7 @@ vc_process::Communication run_vesk(const std::vector<std::string>& arguments,
                                    const Environment& environment, std::string_view input,
                                    ClosedStreams closed) {
     vc_process::ChildProcess child = start_child(vesk_argv(arguments), environment, closed);
-    return finish_child(child, input);
+    return vc_testkit::finish_child(child, kChildTimeLimit, input);
 }
 
 }  // namespace vc_robustness

@@ -15,10 +15,10 @@
 #include <vc_common/temporary_directory.hpp>
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
+#include <vc_process/environment.hpp>
+#include <vc_testkit/child_run.hpp>
 #include <vc_testkit/file_io.hpp>
 #include <vc_testkit/process_table.hpp>
-
-extern char** environ;
 
 namespace {
 
@@ -32,14 +32,10 @@ struct DriverRun {
 };
 
 vc_process::Command driver_command(std::vector<std::string> arguments) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
-    }
     return vc_process::Command{
         .executable = VC_MUTATION_DRIVER_PATH,
         .arguments = std::move(arguments),
-        .environment = std::move(environment),
+        .environment = vc_process::Environment::inherited().entries(),
         .input = vc_process::ChildStream::file("/dev/null"),
         .output = vc_process::ChildStream::pipe(),
         .errors = vc_process::ChildStream::pipe(),
@@ -48,8 +44,7 @@ vc_process::Command driver_command(std::vector<std::string> arguments) {
 }
 
 DriverRun finish(vc_process::ChildProcess& driver, seconds limit) {
-    const vc_process::Communication done =
-        vc_process::communicate(driver, {}, std::chrono::steady_clock::now() + limit);
+    const vc_process::Communication done = vc_testkit::finish_child(driver, limit);
     EXPECT_FALSE(done.timed_out) << "the driver ran past " << limit.count() << " s";
     return DriverRun{done.status.exit_code().value_or(-1), done.stdout_bytes, done.stderr_bytes};
 }

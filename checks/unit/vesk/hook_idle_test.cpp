@@ -4,78 +4,27 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <vc_testkit/case_name.hpp>
 
+#include "support/enum_printers.hpp"
 #include "support/files.hpp"
-#include "support/map_environment.hpp"
+#include "support/hook_sandbox.hpp"
 #include "support/spool_rows.hpp"
-#include "support/temp_dir.hpp"
 #include "vesk/changelog.hpp"
-#include "vesk/file_descriptor.hpp"
 #include "vesk/sentinel.hpp"
 
 namespace vesk {
 namespace {
 
-using Variables = std::map<std::string, std::string, std::less<>>;
+using testing::kSessionInput;
+using testing::Variables;
 
-constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
-
-class HookIdleTest : public ::testing::Test {
-  protected:
-    HookIdleTest() { use_environment(standard_environment()); }
-
-    [[nodiscard]] Variables standard_environment() const {
-        return {{"KVR_HOME", root_.path().string()},
-                {"CLAUDE_PLUGIN_ROOT", root_.path().string()},
-                {"HOME", root_.path().string()},
-                {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"}};
-    }
-    void use_environment(Variables variables) {
-        components_.environment = std::make_unique<testing::MapEnvironment>(std::move(variables));
-    }
-
-    HookOutcome run(std::string_view document) {
-        const auto input = input_dir_.path() / "input.json";
-        testing::write_file(input, document);
-        const FileDescriptor fd = FileDescriptor::open(input, O_RDONLY);
-        return run_hook_idle(components_, fd.get(), diagnostics_);
-    }
-
-    void make_perch(std::string_view id = "test-vesk", std::string_view session = "test-session",
-                    std::string_view mode = "listen") {
-        testing::write_perch(veskery(), id, session, mode);
-    }
-    void write_changelog(std::string_view text = testing::kSixEntryChangelog) {
-        testing::write_file(root_.path() / "CHANGELOG.md", text);
-    }
-    void write_sentinel(std::string_view contents) { testing::write_file(sentinel(), contents); }
-
-    [[nodiscard]] std::filesystem::path veskery() const { return root_.path() / "veskery"; }
-    [[nodiscard]] std::filesystem::path sentinel() const {
-        return root_.path() / "last-seen-version.json";
-    }
-    [[nodiscard]] std::filesystem::path spool(std::string_view id = "test-vesk") const {
-        return veskery() / id / "spool.db";
-    }
-    [[nodiscard]] std::optional<std::string> sentinel_text() const {
-        return testing::read_file(sentinel());
-    }
-    [[nodiscard]] std::string notes() const { return notes_.str(); }
-
-    testing::TempDir root_;
-    testing::TempDir input_dir_;
-    Components components_ = make_default_components();
-    std::ostringstream notes_;
-    Diagnostics diagnostics_{notes_, "vesk hook-idle: "};
-};
+class HookIdleTest : public testing::HookSandbox {};
 
 TEST_F(HookIdleTest, FirstInstallRecordsTheCurrentVersionSilently) {
     make_perch();

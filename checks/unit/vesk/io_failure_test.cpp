@@ -9,10 +9,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +26,11 @@
 
 #include <vc_testkit/file_io.hpp>
 
+#include "support/enum_printers.hpp"
 #include "support/files.hpp"
-#include "support/map_environment.hpp"
+#include "support/hook_sandbox.hpp"
 #include "support/settled_directory.hpp"
 #include "support/spool_rows.hpp"
-#include "support/temp_dir.hpp"
 #include "vesk/file_descriptor.hpp"
 #include "vesk/hook_idle.hpp"
 
@@ -195,21 +193,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kSessionInput = R"({"session_id":"test-session"})";
+using testing::kSessionInput;
 
 // A sandbox laid out for a version change from 1.10.9 to 1.10.10 in perch test-vesk.
-class IoFailureTest : public ::testing::Test {
+class IoFailureTest : public testing::HookSandbox {
   protected:
     IoFailureTest() {
-        components_.environment = std::make_unique<testing::MapEnvironment>(
-            std::map<std::string, std::string, std::less<>>{
-                {"KVR_HOME", root_.path().string()},
-                {"CLAUDE_PLUGIN_ROOT", root_.path().string()},
-                {"HOME", root_.path().string()},
-                {"KVR_OVERRIDE_PKG_VERSION", "1.10.10"}});
-        testing::write_perch(veskery(), "test-vesk", "test-session", "listen");
-        testing::write_file(root_.path() / "CHANGELOG.md", testing::kSixEntryChangelog);
-        testing::write_file(sentinel(), R"({"version":"1.10.9"})");
+        make_perch();
+        write_changelog();
+        write_sentinel(R"({"version":"1.10.9"})");
         testing::write_file(input_dir_.path() / "input.json", kSessionInput);
     }
     ~IoFailureTest() override { arm({}); }
@@ -234,9 +226,6 @@ class IoFailureTest : public ::testing::Test {
         return outcome;
     }
 
-    [[nodiscard]] fs::path veskery() const { return root_.path() / "veskery"; }
-    [[nodiscard]] fs::path sentinel() const { return root_.path() / "last-seen-version.json"; }
-    [[nodiscard]] fs::path spool() const { return veskery() / "test-vesk" / "spool.db"; }
     [[nodiscard]] std::size_t queued() const {
         return fs::exists(spool()) ? testing::read_spool_rows(spool()).size() : 0;
     }
@@ -249,13 +238,6 @@ class IoFailureTest : public ::testing::Test {
         }
         return found;
     }
-    [[nodiscard]] std::string notes() const { return notes_.str(); }
-
-    testing::TempDir root_;
-    testing::TempDir input_dir_;
-    Components components_ = make_default_components();
-    std::ostringstream notes_;
-    Diagnostics diagnostics_{notes_, "vesk hook-idle: "};
 };
 
 // A call interrupted by a signal is made again: the turn goes as if nothing happened.

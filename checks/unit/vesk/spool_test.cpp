@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/enum_printers.hpp"
 #include "support/files.hpp"
 #include "support/spool_rows.hpp"
 #include "support/temp_dir.hpp"

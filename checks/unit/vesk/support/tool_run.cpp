@@ -1,8 +1,9 @@
 #include "support/tool_run.hpp"
 
 #include <chrono>
+#include <utility>
 
-#include <vc_process/child_process.hpp>
+#include <vc_testkit/child_run.hpp>
 
 #ifndef VC_VESK_PATH
 #error "the build must define VC_VESK_PATH"
@@ -17,15 +18,17 @@ constexpr std::chrono::seconds kToolDeadline{30};
 vc_process::Communication run(const std::vector<std::string>& arguments,
                               const std::map<std::string, std::string>& environment,
                               vc_process::ChildStream input_stream, std::string_view input) {
-    vc_process::Command command{.executable = VC_VESK_PATH, .arguments = arguments};
-    for (const auto& [name, value] : environment) {
-        command.environment.push_back(name + "=" + value);
-    }
-    command.input = std::move(input_stream);
-    command.output = vc_process::ChildStream::pipe();
-    command.errors = vc_process::ChildStream::pipe();
-    vc_process::ChildProcess child = vc_process::ChildProcess::spawn(command);
-    return vc_process::communicate(child, input, std::chrono::steady_clock::now() + kToolDeadline);
+    return vc_testkit::run_child(
+               vc_process::Command{
+                   .executable = VC_VESK_PATH,
+                   .arguments = arguments,
+                   .environment = vc_testkit::exact_environment(environment),
+                   .input = std::move(input_stream),
+                   .output = vc_process::ChildStream::pipe(),
+                   .errors = vc_process::ChildStream::pipe(),
+               },
+               kToolDeadline, input)
+        .communication;
 }
 
 }  // namespace
