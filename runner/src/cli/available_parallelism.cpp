@@ -11,7 +11,7 @@
 
 #include <sched.h>
 
-#include "cli/number_parsing.hpp"
+#include "kernel/number_parsing.hpp"
 
 namespace vctest {
 namespace {

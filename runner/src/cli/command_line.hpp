@@ -14,7 +14,7 @@
 namespace vctest {
 
 // A problem that ends the run before any test starts; the runner prints
-// "error: " and the message on standard error and exits with exit_failure
+// "error: " and the message on standard error and exits with kExitFailure
 // (101).
 class UsageError : public std::runtime_error {
   public:

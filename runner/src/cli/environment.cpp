@@ -4,7 +4,7 @@
 
 #include "cli/available_parallelism.hpp"
 #include "cli/command_line.hpp"
-#include "cli/number_parsing.hpp"
+#include "kernel/number_parsing.hpp"
 #include "selection/shuffle.hpp"
 
 namespace vctest {

@@ -9,7 +9,7 @@
 
 #include "cli/options.hpp"
 #include "execution/time_limits.hpp"
-#include "reports/console_colour.hpp"
+#include "kernel/console_colour.hpp"
 
 namespace vctest {
 

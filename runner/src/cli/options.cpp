@@ -3,8 +3,8 @@
 #include <array>
 
 #include "cli/command_line.hpp"
-#include "cli/number_parsing.hpp"
 #include "cli/test_protocol.hpp"
+#include "kernel/number_parsing.hpp"
 
 namespace vctest {
 namespace {
@@ -16,7 +16,15 @@ struct OptionEntry {
     bool hidden = false;
 };
 
-// In the order the help lists them.
+// In the order the help lists them. The table is the whole command line of the
+// test harnesses whose interface this runner follows, so a CI system or build
+// engine that drives those drives this one unchanged. Some options name what this
+// suite has none of, and are kept for that compatibility alone, each doing what
+// its help says for a registry without it: --bench (there are no benchmarks),
+// --logfile (the deprecated per-test log), --force-run-in-process and
+// --exclude-should-panic (for builds that end the process on a failure and for
+// tests expected to fail), and VCTEST_TIME_DOCTEST (the documentation-test kind
+// of TestKind, which no suite here registers).
 const std::array option_table{
     OptionEntry{{"include-ignored"}, {}, "Run ignored and not ignored tests"},
     OptionEntry{{"ignored"}, {}, "Run only ignored tests"},

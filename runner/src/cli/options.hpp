@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "reports/console_colour.hpp"
-#include "reports/report_style.hpp"
+#include "kernel/console_colour.hpp"
+#include "kernel/report_style.hpp"
 #include "selection/selection.hpp"
 
 namespace vctest {

@@ -11,7 +11,7 @@
 #include <vc_process/file_descriptor.hpp>
 
 #include "cli/command_line.hpp"
-#include "cli/number_parsing.hpp"
+#include "kernel/number_parsing.hpp"
 
 namespace vctest {
 namespace {

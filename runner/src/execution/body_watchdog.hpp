@@ -13,7 +13,7 @@
 
 #include <vctest/test_descriptor.hpp>
 
-#include "reports/reporter.hpp"
+#include "kernel/reporter.hpp"
 
 namespace vctest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "execution/test_result.hpp"
+#include "kernel/test_result.hpp"
 
 namespace vctest {
 

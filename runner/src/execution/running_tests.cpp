@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include <vctest/runner.hpp>
+#include <vctest/exit_codes.hpp>
 #include <vctest/test_clock.hpp>
 
 namespace vctest {

@@ -7,9 +7,9 @@
 #include <span>
 
 #include "execution/test_launcher.hpp"
-#include "execution/test_result.hpp"
 #include "execution/time_limits.hpp"
-#include "reports/reporter.hpp"
+#include "kernel/reporter.hpp"
+#include "kernel/test_result.hpp"
 #include "selection/selection.hpp"
 
 namespace vctest {

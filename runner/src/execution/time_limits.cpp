@@ -1,6 +1,6 @@
 #include "execution/time_limits.hpp"
 
-#include "cli/number_parsing.hpp"
+#include "kernel/number_parsing.hpp"
 
 namespace vctest {
 

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "reports/report_style.hpp"
-#include "reports/reporter.hpp"
+#include "kernel/report_style.hpp"
+#include "kernel/reporter.hpp"
 
 namespace vctest {
 

@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "reports/report_style.hpp"
-#include "reports/reporter.hpp"
+#include "kernel/report_style.hpp"
+#include "kernel/reporter.hpp"
 
 namespace vctest {
 

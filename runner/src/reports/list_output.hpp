@@ -3,7 +3,7 @@
 #include <ostream>
 #include <span>
 
-#include "reports/report_style.hpp"
+#include "kernel/report_style.hpp"
 #include "selection/selection.hpp"
 
 namespace vctest {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "reports/reporter.hpp"
+#include "kernel/reporter.hpp"
 
 namespace vctest {
 

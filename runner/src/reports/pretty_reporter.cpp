@@ -1,6 +1,6 @@
 #include "reports/pretty_reporter.hpp"
 
-#include "reports/console_colour.hpp"
+#include "kernel/console_colour.hpp"
 #include "reports/progress_lines.hpp"
 #include "reports/time_format.hpp"
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "reports/report_style.hpp"
-#include "reports/reporter.hpp"
+#include "kernel/report_style.hpp"
+#include "kernel/reporter.hpp"
 #include "reports/summary_blocks.hpp"
 
 namespace vctest {

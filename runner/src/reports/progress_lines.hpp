@@ -5,7 +5,7 @@
 
 #include <vctest/test_descriptor.hpp>
 
-#include "execution/test_result.hpp"
+#include "kernel/test_result.hpp"
 
 namespace vctest {
 

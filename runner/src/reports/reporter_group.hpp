@@ -5,8 +5,8 @@
 #include <ostream>
 #include <vector>
 
-#include "reports/report_style.hpp"
-#include "reports/reporter.hpp"
+#include "kernel/report_style.hpp"
+#include "kernel/reporter.hpp"
 
 namespace vctest {
 

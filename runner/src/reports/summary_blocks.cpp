@@ -5,7 +5,7 @@
 #include <vctest/text.hpp>
 
 #include "execution/interrupts.hpp"
-#include "reports/console_colour.hpp"
+#include "kernel/console_colour.hpp"
 #include "reports/time_format.hpp"
 
 namespace vctest {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "execution/test_result.hpp"
-#include "reports/report_style.hpp"
+#include "kernel/report_style.hpp"
+#include "kernel/test_result.hpp"
 
 namespace vctest {
 

@@ -1,6 +1,6 @@
 #include "reports/terse_reporter.hpp"
 
-#include "reports/console_colour.hpp"
+#include "kernel/console_colour.hpp"
 #include "reports/progress_lines.hpp"
 
 namespace vctest {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <ostream>
 
-#include "reports/report_style.hpp"
-#include "reports/reporter.hpp"
+#include "kernel/report_style.hpp"
+#include "kernel/reporter.hpp"
 #include "reports/summary_blocks.hpp"
 
 namespace vctest {
