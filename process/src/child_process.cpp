@@ -118,11 +118,11 @@ GuardianStart read_guardian_start(const FileDescriptor& control) {
     while (got < sizeof start) {
         pollfd watched{control.get(), POLLIN, 0};
         const int ready = ::poll(&watched, 1, kGuardianStartLimitMs);
-        const ssize_t read =
+        const ssize_t received =
             ready > 0 ? ::recv(control.get(), bytes + got, sizeof start - got, 0) : -1;
-        if (read > 0) {
-            got += static_cast<std::size_t>(read);
-        } else if (read == 0 || ready == 0) {
+        if (received > 0) {
+            got += static_cast<std::size_t>(received);
+        } else if (received == 0 || ready == 0) {
             return GuardianStart{ready == 0 ? ETIMEDOUT : ECHILD, 0};
         } else if (errno != EINTR) {
             return GuardianStart{errno, 0};
