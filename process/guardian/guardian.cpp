@@ -9,6 +9,7 @@
 // It is exec'd for every guarded child, so it stays small: system calls
 // only, no C++ runtime set-up beyond the C library's.
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -70,18 +71,30 @@ GuardianStart start_child(char* executable, char** argv, pid_t group, const sigs
     return GuardianStart{0, pid};
 }
 
+// Closes descriptors `first` to `last`, one by one where the kernel has no
+// close_range.
+void close_from_to(int first, int last) {
+    if (::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0) {
+        return;
+    }
+    const long limit = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = first; fd <= last && fd < limit; ++fd) {
+        ::close(static_cast<int>(fd));
+    }
+}
+
 // Every descriptor but `keep` and `also_keep` closes: the guardian holds
 // none of the child's streams, so they end when the child's side ends.
 void close_all_but(int keep, int also_keep) {
     const int low = keep < also_keep ? keep : also_keep;
     const int high = keep < also_keep ? also_keep : keep;
     if (low > 0) {
-        ::close_range(0, static_cast<unsigned>(low) - 1, 0);
+        close_from_to(0, low - 1);
     }
     if (high > low + 1) {
-        ::close_range(static_cast<unsigned>(low) + 1, static_cast<unsigned>(high) - 1, 0);
+        close_from_to(low + 1, high - 1);
     }
-    ::close_range(static_cast<unsigned>(high) + 1, ~0U, 0);
+    close_from_to(high + 1, INT_MAX);
 }
 
 // Sends SIGKILL to every child of the guardian, the orphans it adopted
