@@ -4,6 +4,8 @@
 // system call, and clone onto a stack of its own (the child calls `run` and
 // never returns). Results are those of the kernel: -errno on failure.
 
+#include <sys/syscall.h>
+
 namespace vc_process::guardian {
 
 inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0,
@@ -53,12 +55,12 @@ long clone_into(long flags, char* stack_top, void (*run)(Argument*), Argument* a
         "hlt\n"
         "1:"
         : "=a"(result)
-        : "a"(56L), "D"(flags), "S"(stack_top), "d"(0L), "r"(r10),
+        : "a"(static_cast<long>(SYS_clone)), "D"(flags), "S"(stack_top), "d"(0L), "r"(r10),
           "r"(r8), [run] "r"(run), [argument] "r"(argument)
         : "rcx", "r11", "memory");
     return result;
 #elif defined(__aarch64__)
-    register long x8 __asm__("x8") = 220;
+    register long x8 __asm__("x8") = SYS_clone;
     register long x0 __asm__("x0") = flags;
     register long x1 __asm__("x1") = reinterpret_cast<long>(stack_top);
     register long x2 __asm__("x2") = 0;
