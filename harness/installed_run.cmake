@@ -21,7 +21,8 @@ endif()
 set(suite "${PREFIX}/bin/version_changelog")
 set(reference "${PREFIX}/share/version_changelog/version_changelog_block_reference.txt")
 set(regenerate "${PREFIX}/bin/version_changelog_regenerate_reference")
-foreach(installed IN ITEMS "${suite}" "${PREFIX}/bin/vesk" "${reference}" "${regenerate}"
+foreach(installed IN ITEMS "${suite}" "${PREFIX}/bin/vesk" "${PREFIX}/bin/version_changelog_guardian"
+                          "${reference}" "${regenerate}"
                           "${PREFIX}/share/doc/version_changelog/LICENSE")
   if(NOT EXISTS "${installed}")
     message(FATAL_ERROR "the install rules left out ${installed}")

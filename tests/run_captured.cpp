@@ -1,7 +1,6 @@
 #include "run_captured.hpp"
 
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include <vc_process/child_process.hpp>
 #include <vc_process/communicate.hpp>
 #include <vc_process/environment.hpp>
+#include <vc_process/guardian.hpp>
 #include <vctest/check.hpp>
 #include <vctest/interrupts.hpp>
 
@@ -45,19 +45,20 @@ CapturedRun captured(vc_process::Communication run) {
         with_cut_note(std::move(run.stderr_bytes), run.stderr_dropped)};
 }
 
-// `tool_killed`: the deadline found the child itself still running; else it
-// had ended and only something it started still held the pipes.
+// `tool_ended`: the deadline found the child ended, and only something it
+// started still held the pipes; else the child itself was still running.
 std::string timeout_report(std::string_view failure_message, const std::string& command,
-                           std::chrono::seconds limit, bool tool_killed, const CapturedRun& run) {
+                           std::chrono::seconds limit, bool tool_ended, const CapturedRun& run) {
     const std::string limit_text =
         std::to_string(limit.count()) + " s (" + std::string(kToolTimeoutVariable) + ")";
     std::string report = std::string(failure_message) + ": `" + command + "` ";
-    if (tool_killed) {
-        report += "did not finish within " + limit_text + " and was killed with its process group";
-    } else {
+    if (tool_ended) {
         report += "ended with " + run.status.text() +
                   ", but a process it started still held its output open after " + limit_text +
-                  " and was killed with the group";
+                  " and was killed, with everything else the tool started";
+    } else {
+        report +=
+            "did not finish within " + limit_text + " and was killed, with everything it started";
     }
     return report + "; stdout so far: " + vctest::debug_form(run.stdout_text()) +
            "; stderr so far: " + vctest::debug_form(run.stderr_text());
@@ -69,7 +70,7 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
                          std::source_location where) {
     const std::chrono::seconds limit = tool_time_limit(where);
     std::optional<CapturedRun> run;
-    bool tool_killed = false;
+    bool tool_ended = false;
     before_tool_run();
     try {
         vc_process::ChildProcess child = vc_process::ChildProcess::spawn(vc_process::Command{
@@ -81,8 +82,9 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
             .output = vc_process::ChildStream::pipe(),
             .errors = vc_process::ChildStream::pipe(),
             .own_process_group = true,
-            // Not even a runner killed with SIGKILL leaves a tool behind.
-            .end_with_parent = true,
+            // Nothing the tool starts outlives its run, not even when the
+            // runner is killed with SIGKILL.
+            .guardian = vc_process::guardian_beside_this_program(),
         });
         // Without a document (or with an empty one) the child reads end of input at once.
         const std::string_view document =
@@ -92,7 +94,7 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
         vc_process::Communication communication = vc_process::communicate(
             child, document, std::chrono::steady_clock::now() + limit, kCapturedOutputCap);
         const bool timed_out = communication.timed_out;
-        tool_killed = communication.status.signal() == SIGKILL;
+        tool_ended = communication.ended_before_deadline;
         run.emplace(captured(std::move(communication)));
         note_tool_run(record_tool_run(command, *run));
         if (!timed_out) {
@@ -101,7 +103,7 @@ CapturedRun run_captured(ToolCommand command, std::string_view failure_message,
     } catch (const std::system_error& error) {
         vctest::fail(std::string(failure_message) + ": " + error.code().message(), where);
     }
-    vctest::fail(timeout_report(failure_message, command_text(command), limit, tool_killed, *run),
+    vctest::fail(timeout_report(failure_message, command_text(command), limit, tool_ended, *run),
                  where);
 }
 

@@ -136,7 +136,7 @@ void Benchmarks::suite(Report& report) {
     const double serial_ms = runs.samples(serial_index).median_ms();
     const std::string yardstick = std::to_string(kToolRunsPerSuite) + " hook-idle mismatch runs";
     report.add(ratio_figure("suite, 1 thread in process", serial_ms, yardstick, tool_runs_ms,
-                            Goal::at_most(1.3)));
+                            Goal::at_most(1.15)));
     report.add(ratio_figure("suite, " + cores + " threads in process",
                             runs.samples(threads_index).median_ms(), yardstick, tool_runs_ms,
                             Goal::at_most(1.3)));

@@ -111,14 +111,15 @@ Communication communicate(ChildProcess& child, std::string_view input,
     InputStream child_input{std::move(child.input()), input};
     OutputStream child_output{std::move(child.output()), output_limit};
     OutputStream child_errors{std::move(child.errors()), output_limit};
-    const auto outcome = [&](WaitStatus status, bool timed_out) {
+    const auto outcome = [&](WaitStatus status, bool timed_out, bool ended_first = false) {
         return Communication{
-            status,    std::move(child_output.bytes), std::move(child_errors.bytes),
-            timed_out, child_output.dropped,          child_errors.dropped};
+            status,      std::move(child_output.bytes), std::move(child_errors.bytes), timed_out,
+            ended_first, child_output.dropped,          child_errors.dropped};
     };
     if (!exchange(child_input, child_output, child_errors, deadline)) {
+        const bool ended_first = child.has_ended();
         child.kill();
-        return outcome(child.wait(), true);
+        return outcome(child.wait(), true, ended_first);
     }
     if (!deadline) {
         return outcome(child.wait(), false);

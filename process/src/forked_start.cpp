@@ -16,16 +16,6 @@
 namespace vc_process {
 namespace {
 
-// The lowest number above every descriptor the steps give the child, so no
-// step overwrites the descriptor that reports a failed start.
-int above_targets(const std::vector<DescriptorStep>& steps) {
-    int floor = STDERR_FILENO + 1;
-    for (const DescriptorStep& step : steps) {
-        floor = std::max(floor, step.target + 1);
-    }
-    return floor;
-}
-
 [[noreturn]] void report_and_exit(int report_fd) {
     const int error = errno;
     [[maybe_unused]] const ssize_t ignored = ::write(report_fd, &error, sizeof error);
@@ -91,7 +81,17 @@ bool apply(const DescriptorStep& step) {
 
 }  // namespace
 
+int above_targets(const std::vector<DescriptorStep>& steps) {
+    int floor = STDERR_FILENO + 1;
+    for (const DescriptorStep& step : steps) {
+        floor = std::max(floor, step.target + 1);
+    }
+    return floor;
+}
+
 pid_t start_forked(const ForkedStart& start, const std::string& name) {
+    // Above every target, so no step overwrites the descriptor that reports
+    // a failed start.
     Pipe report = Pipe::create();
     const int floor = above_targets(start.steps);
     if (report.write_end.get() < floor) {

@@ -27,6 +27,9 @@ struct ForkedStart {
     bool own_process_group;
 };
 
+// The lowest number above every descriptor the steps give the child.
+int above_targets(const std::vector<DescriptorStep>& steps);
+
 // Starts the program in a forked child that asks the kernel to kill it
 // (PR_SET_PDEATHSIG) when the calling thread ends, so not even a SIGKILL of
 // this process leaves it behind; signals unblocked and at their defaults.

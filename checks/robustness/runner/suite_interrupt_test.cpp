@@ -53,13 +53,15 @@ std::optional<std::size_t> number_after(const std::string& text, const std::stri
     return std::stoul(text.substr(at + key.size()));
 }
 
-std::size_t sandboxes_in(const fs::path& directory) {
+std::size_t entries_in(const fs::path& directory, std::string_view prefix) {
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator(directory)) {
-        count += entry.path().filename().string().starts_with("vc-sandbox-") ? 1u : 0u;
+        count += entry.path().filename().string().starts_with(prefix) ? 1u : 0u;
     }
     return count;
 }
+
+std::size_t sandboxes_in(const fs::path& directory) { return entries_in(directory, "vc-sandbox-"); }
 
 // The suite run in a private TMPDIR against `tool`, every process it starts
 // marked.
@@ -84,10 +86,13 @@ class SuiteRun {
 
     // Waits until `count` sandboxes exist at once: that many tests are inside
     // their tool run.
-    bool wait_for_sandboxes(std::size_t count) const {
+    bool wait_for_sandboxes(std::size_t count) const { return wait_for("vc-sandbox-", count); }
+
+    // Waits until `count` entries of the private TMPDIR start with `prefix`.
+    bool wait_for(std::string_view prefix, std::size_t count) const {
         const auto give_up = steady_clock::now() + std::chrono::seconds(30);
         while (steady_clock::now() < give_up) {
-            if (sandboxes() >= count) {
+            if (entries_in(temporary_.path(), prefix) >= count) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -308,11 +313,57 @@ TEST(InterruptedSuite, NamesTheSandboxesItWasAskedToKeep) {
     EXPECT_EQ(suite.sandboxes(), occurrences(run.err, lead)) << "every kept one is named";
 }
 
-TEST(KilledSuite, TakesItsChildrenWithIt) {
-    SuiteRun suite(per_test_15);
-    ASSERT_TRUE(suite.wait_for_sandboxes(15));
+struct KillCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* tool_child;  // VC_STAND_IN_CHILD, or none
+    std::size_t running;     // tool runs (or children of the tool) to wait for
+};
+
+void PrintTo(const KillCase& row, std::ostream* out) { *out << row.name; }
+
+class KilledSuite : public ::testing::TestWithParam<KillCase> {};
+
+// Not one process the run started lives on, not even a child of the tool
+// that left its session.
+TEST_P(KilledSuite, TakesEveryProcessItStartedWithIt) {
+    const KillCase& row = GetParam();
+    EnvChanges env;
+    if (row.tool_child != nullptr) {
+        env.emplace("VC_STAND_IN_CHILD", row.tool_child);
+    }
+    SuiteRun suite(row.arguments, env);
+    ASSERT_TRUE(row.tool_child != nullptr ? suite.wait_for("stand-in-child-", row.running)
+                                          : suite.wait_for_sandboxes(row.running));
     ::kill(suite.child().pid(), SIGKILL);
     (void)finish_program(suite.child(), std::chrono::seconds(30));
+    EXPECT_EQ(survivors_after(suite.marker(), std::chrono::seconds(5)), std::vector<pid_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KilledSuite,
+    ::testing::Values(KillCase{"per_test", per_test_15, nullptr, 15},
+                      KillCase{"tool_child_in_process", {}, "background", 1},
+                      KillCase{"detached_tool_child_in_process", {}, "detached", 1},
+                      KillCase{"tool_child_per_test", per_test_15, "background", 15},
+                      KillCase{"detached_tool_child_per_test", per_test_15, "detached", 15}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The tool ends, but its child in a session of its own holds the output:
+// at the limit the holder is killed too, and the message says so.
+TEST(ToolTimeout, EndsTheDetachedChildThatHoldsTheOutput) {
+    SuiteRun suite({"--exact", "single_step_mismatch_emits_block"},
+                   {{"VC_STAND_IN_CHILD", "detached"},
+                    {"VC_STAND_IN_MILLISECONDS", "0"},
+                    {"VCTEST_TOOL_TIMEOUT", "1"}});
+    const ProgramOutcome run = finish_program(suite.child(), std::chrono::seconds(30));
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_NE(run.out.find("` ended with ExitStatus(ExitStatus(0)), but a process it started "
+                           "still held its output open after 1 s (VCTEST_TOOL_TIMEOUT) and was "
+                           "killed, with everything else the tool started; "),
+              std::string::npos)
+        << run.out;
     EXPECT_EQ(survivors_after(suite.marker(), std::chrono::seconds(5)), std::vector<pid_t>{});
 }
 

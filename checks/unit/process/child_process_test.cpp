@@ -257,10 +257,15 @@ std::uint64_t bit_of(int signal) { return std::uint64_t{1} << (signal - 1); }
 
 TEST(ChildProcess, StartsWithNoBlockedAndNoIgnoredSignals) {
     const DisturbedSignals disturbed;
-    const std::string status = run(process_probe({"signals"})).output;
-    EXPECT_EQ(signal_set(status, "SigBlk"), 0U) << status;
-    // posix_spawn leaves glibc's two internal signals (32 and 33) ignored.
-    EXPECT_EQ(signal_set(status, "SigIgn") & ~(bit_of(32) | bit_of(33)), 0U) << status;
+    Command guarded = process_probe({"signals"});
+    guarded.guardian = GUARDIAN_PATH;
+    for (const Command& command : {process_probe({"signals"}), guarded}) {
+        const std::string status = run(command).output;
+        EXPECT_EQ(signal_set(status, "SigBlk"), 0U) << status;
+        // posix_spawn (also the guardian's) leaves glibc's two internal
+        // signals (32 and 33) ignored.
+        EXPECT_EQ(signal_set(status, "SigIgn") & ~(bit_of(32) | bit_of(33)), 0U) << status;
+    }
 }
 
 TEST(ChildProcess, RunsInTheGivenWorkingDirectory) {
@@ -348,8 +353,9 @@ TEST(ChildProcess, OwnerThatNeverWaitedKillsAndReapsItsChild) {
     EXPECT_TRUE(is_reaped(pid));
 }
 
-// A child started to end with its parent is set up exactly as a spawned one:
-// the same descriptors, standard streams, passed descriptor and directory.
+// A child started to end with its parent, or through a guardian, is set up
+// exactly as a spawned one: the same descriptors, standard streams, passed
+// descriptor and directory.
 struct ForkedCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -369,6 +375,11 @@ TEST_P(StartedToEndWithItsParent, IsSetUpAsASpawnedChild) {
     const Finished forked = run(command);
     EXPECT_EQ(forked.output, spawned.output);
     EXPECT_EQ(forked.status.raw(), spawned.status.raw());
+    command.end_with_parent = false;
+    command.guardian = GUARDIAN_PATH;
+    const Finished guarded = run(command);
+    EXPECT_EQ(guarded.output, spawned.output);
+    EXPECT_EQ(guarded.status.raw(), spawned.status.raw());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartedToEndWithItsParent,

@@ -11,6 +11,8 @@
 //   grandchild    starts "sleep 30000" of itself, prints its pid, then sleeps as long
 //   orphan        starts "sleep 30000" of itself, prints its pid, then exits at once:
 //                 the grandchild keeps the standard streams open
+//   detached      as orphan, the grandchild in a session of its own
+//   daemon        as detached, the grandchild's standard streams on /dev/null
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,16 +71,33 @@ void sleep_for(long milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-int start_grandchild(char* self, bool stay) {
+enum class Grandchild { stays, orphan, detached, daemon };
+
+int start_grandchild(char* self, Grandchild kind) {
     std::string mode = "sleep";
     std::string milliseconds = "30000";
     std::vector<char*> argv{self, mode.data(), milliseconds.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_init(&actions);
+    if (kind == Grandchild::detached || kind == Grandchild::daemon) {
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    }
+    if (kind == Grandchild::daemon) {
+        for (int fd = 0; fd < 3; ++fd) {
+            ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+        }
+    }
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) {
+    const int error = ::posix_spawn(&pid, self, &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
         return 101;
     }
     std::cout << pid << std::endl;
-    if (stay) {
+    if (kind == Grandchild::stays) {
         sleep_for(30000);
     }
     return 0;
@@ -115,9 +134,13 @@ int main(int argc, char** argv) {
         const std::vector<char> memory(std::stoul(argv[2]) << 20, 1);
         return memory.back() == 1 ? 0 : 102;
     } else if (mode == "grandchild") {
-        return start_grandchild(argv[0], true);
+        return start_grandchild(argv[0], Grandchild::stays);
     } else if (mode == "orphan") {
-        return start_grandchild(argv[0], false);
+        return start_grandchild(argv[0], Grandchild::orphan);
+    } else if (mode == "detached") {
+        return start_grandchild(argv[0], Grandchild::detached);
+    } else if (mode == "daemon") {
+        return start_grandchild(argv[0], Grandchild::daemon);
     } else {
         return 100;
     }

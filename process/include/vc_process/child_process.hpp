@@ -25,7 +25,10 @@ struct DeadlineWait {
 // A child started with posix_spawn, with no blocked signals and default signal
 // dispositions whatever the spawning thread has set up. It is reaped exactly
 // once: a child never waited for is killed and reaped on destruction, so none
-// outlives its owner. Errors are std::system_error naming the executable.
+// outlives its owner. A child started through a guardian (Command::guardian)
+// is the guardian's child: pid() is the child's, the waits report the child's
+// status, and ending the wait (or a kill) ends what the child left running.
+// Errors are std::system_error naming the executable.
 class ChildProcess {
   public:
     static ChildProcess spawn(const Command& command);
@@ -44,12 +47,15 @@ class ChildProcess {
     [[nodiscard]] FileDescriptor& output() noexcept { return output_; }
     [[nodiscard]] FileDescriptor& errors() noexcept { return errors_; }
 
-    // A descriptor (a pidfd) that polls readable once the child has ended,
-    // opened close-on-exec.
+    // A descriptor that polls readable once the child has ended, opened
+    // close-on-exec: a pidfd, or for a guarded child its guardian's socket.
     [[nodiscard]] FileDescriptor watch() const;
+    // Whether the child has ended (it is not reaped).
+    [[nodiscard]] bool has_ended() const;
 
     void send_signal(int signal) const;
-    // SIGKILL for the child, or for its whole group when it leads one.
+    // SIGKILL for the child, or for its whole group when it leads one; a
+    // guarded child's guardian kills it with everything it started.
     void kill() noexcept;
 
     WaitStatus wait();
@@ -66,6 +72,10 @@ class ChildProcess {
     pid_t pid_;
     std::string name_;
     bool own_group_;
+    // For a guarded child: the guardian, which is the one reaped, and this
+    // process's end of the socket to it.
+    pid_t guardian_ = -1;
+    FileDescriptor control_;
     FileDescriptor input_;
     FileDescriptor output_;
     FileDescriptor errors_;

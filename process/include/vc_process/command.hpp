@@ -65,6 +65,14 @@ struct Command {
     // ends, even when this process is killed with SIGKILL. Started with fork
     // and exec instead of posix_spawn.
     bool end_with_parent = false;
+    // Started through this guardian program (guardian.hpp), which makes sure
+    // that nothing the child starts outlives it, also a process that left its
+    // group or session: when the child is killed, or has ended and is waited
+    // for, and when this process ends in any way, even by SIGKILL, the
+    // guardian kills everything left and the wait reports the child's own
+    // status. The guardian leads a group of its own; the child leads one with
+    // own_process_group, else it joins this process's group.
+    std::optional<std::filesystem::path> guardian{};
 };
 
 }  // namespace vc_process

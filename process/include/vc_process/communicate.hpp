@@ -17,6 +17,9 @@ struct Communication {
     std::string stdout_bytes;
     std::string stderr_bytes;
     bool timed_out = false;  // killed at the deadline
+    // Timed out after the child itself had ended: only what it started still
+    // held an output open.
+    bool ended_before_deadline = false;
     // Bytes read past the output limit and not kept, per stream.
     std::size_t stdout_dropped = 0;
     std::size_t stderr_dropped = 0;
@@ -35,7 +38,8 @@ inline constexpr std::size_t kUnlimitedOutput = std::numeric_limits<std::size_t>
 // still drained, so the child never blocks, but only counted. Then waits for
 // the child. At the deadline, whether the child is still running or has
 // ended while something it started keeps the pipes open, the child (or its
-// group, when it leads one) is killed; what it wrote before counts.
+// group, when it leads one; with its guardian, everything it started) is
+// killed; what it wrote before counts.
 // Throws std::system_error when the pipes cannot be watched or the child
 // cannot be waited for.
 Communication communicate(

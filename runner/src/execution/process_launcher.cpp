@@ -13,6 +13,7 @@
 #include <vc_process/deadline.hpp>
 #include <vc_process/environment.hpp>
 #include <vc_process/errno_error.hpp>
+#include <vc_process/guardian.hpp>
 #include <vc_process/pipe.hpp>
 
 #include "execution/child_protocol.hpp"
@@ -23,7 +24,9 @@
 namespace vctest {
 namespace {
 
-constexpr const char* self_executable = "/proc/self/exe";
+// This executable as the guardian that starts it sees it: its own
+// /proc/self/exe would be the guardian.
+std::string self_executable() { return "/proc/" + std::to_string(::getpid()) + "/exe"; }
 
 bool is_shortage(const std::error_code& code) {
     return code == std::errc::too_many_files_open ||
@@ -129,7 +132,7 @@ void ProcessLauncher::start_process(std::size_t index, const TestDescriptor& tes
     // the variables.
     std::string name(test.name);
     vc_process::Command command{
-        .executable = self_executable, .arguments = {"--exact", name}, .program_name = program_};
+        .executable = self_executable(), .arguments = {"--exact", name}, .program_name = program_};
     command.environment = environment_;
     command.environment.push_back(vc_process::environment_entry(kChildTestNameVariable, name));
     command.environment.push_back(
@@ -140,8 +143,10 @@ void ProcessLauncher::start_process(std::size_t index, const TestDescriptor& tes
         command.errors = vc_process::ChildStream::from(output.write_end.get());
     }
     command.passed_descriptors.push_back({result.write_end.get(), kChildResultFd});
-    // Its own group: whatever the test leaves behind ends with it.
+    // Its own group, and a guardian: whatever the test leaves behind ends
+    // with it, also what left the group, even when the runner is killed.
     command.own_process_group = true;
+    command.guardian = vc_process::guardian_beside_this_program();
 
     const std::string what = "the process of test " + name;
     vc_process::ChildProcess process = spawn(command, what);

@@ -16,7 +16,8 @@
 namespace vctest {
 
 // Runs each test in a child process of this executable (/proc/self/exe),
-// started with posix_spawn, which runs exactly that test and reports back
+// started through the guardian beside it (vc_process/guardian.hpp), which
+// runs exactly that test and reports back
 // over a pipe (child_protocol.hpp). With `capture`, the child's descriptors
 // 1 and 2 go to one more pipe, whose bytes become the test's output;
 // without it the child shares this process's standard streams. All pipes

@@ -129,8 +129,9 @@ std::optional<int> run_requested_child_test(Registry registry) {
         return refuse("no test named `" + *name + "` in this executable");
     }
 
-    // A test process never outlives the runner, even one killed with SIGKILL;
-    // one whose runner is already gone ends here.
+    // A test process never outlives the guardian the runner started it
+    // through (which ends it with the runner); one whose guardian is already
+    // gone ends here.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1) {
         return kExitFailure;
