@@ -14,6 +14,7 @@
 #include <vctest/check.hpp>
 #include <vctest/interrupts.hpp>
 
+#include "stream_excerpt.hpp"
 #include "tool_run_log.hpp"
 #include "tool_time_limit.hpp"
 
@@ -60,8 +61,8 @@ std::string timeout_report(std::string_view failure_message, const std::string& 
         report +=
             "did not finish within " + limit_text + " and was killed, with everything it started";
     }
-    return report + "; stdout so far: " + vctest::debug_form(run.stdout_text()) +
-           "; stderr so far: " + vctest::debug_form(run.stderr_text());
+    return report + "; stdout so far: " + vctest::debug_form(stream_excerpt(run.stdout_text())) +
+           "; stderr so far: " + vctest::debug_form(stream_excerpt(run.stderr_text()));
 }
 
 }  // namespace
