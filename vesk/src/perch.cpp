@@ -223,7 +223,21 @@ std::optional<Perch> DirectoryPerchResolver::resolve(const std::filesystem::path
 std::optional<Perch> DirectoryPerchResolver::resolve_by_scan(const std::filesystem::path& veskery,
                                                              std::string_view session_id,
                                                              Diagnostics& diagnostics) const {
-    return scan_and_remember(veskery, session_id, stamp_directory(veskery), diagnostics);
+    const PerchIndex index(veskery.parent_path() / ".vesk-perch-index");
+    const auto stamp = stamp_directory(veskery);
+    auto found = scan(veskery, session_id, diagnostics);
+    // The index gave this turn its first answer: an entry that still holds the scan's
+    // answer is left as it is (rewriting it would cost the notice's turn), one that
+    // holds another perch is replaced, or dropped where the answer may not be kept.
+    const auto indexed = stamp ? index.lookup(session_id, *stamp) : std::nullopt;
+    if (found.perch && found.unique && found.complete && stamp && stamp->settled) {
+        if (indexed != found.perch->id) {
+            index.remember(session_id, found.perch->id, *stamp);
+        }
+    } else if (indexed) {
+        index.forget(session_id);
+    }
+    return std::move(found.perch);
 }
 
 }  // namespace vesk

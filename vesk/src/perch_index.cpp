@@ -126,6 +126,16 @@ bool PerchIndex::remember(std::string_view session_id, std::string_view perch_id
     }
 }
 
+void PerchIndex::forget(std::string_view session_id) const noexcept {
+    try {
+        if (const auto index = open_own()) {
+            index->remove_file(hashed_name(session_id));
+        }
+    } catch (...) {
+        // A stale entry stays: the resolver checks every entry against the perch it names.
+    }
+}
+
 void PerchIndex::remove_abandoned_temporaries() const noexcept {
     try {
         if (const auto index = open_own()) {

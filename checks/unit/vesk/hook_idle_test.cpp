@@ -97,9 +97,14 @@ TEST_F(HookIdleTest, ANoticeGoesToThePerchTheScanFindsThoughTheIndexRemembersAno
     const auto rows = testing::read_spool_rows(spool("perch-b"));
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(rows[0].to_id, "perch-b");
-    EXPECT_EQ(notes(),
-              "vesk hook-idle: perch 'perch-a' also names session 'test-session'; using "
-              "'perch-b', started later\n");
+    const std::string note =
+        "vesk hook-idle: perch 'perch-a' also names session 'test-session'; using 'perch-b', "
+        "started later\n";
+    EXPECT_EQ(notes(), note);
+
+    // The index no longer answers for the session: the next turn scans too.
+    EXPECT_EQ(run(kSessionInput), HookOutcome::unchanged);
+    EXPECT_EQ(notes(), note + note);
 }
 
 // This process's open descriptors, by what they name.

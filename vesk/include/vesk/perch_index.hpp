@@ -43,6 +43,8 @@ class PerchIndex {
     // when missing and must be a directory of its own, not a link.
     bool remember(std::string_view session_id, std::string_view perch_id,
                   const DirectoryStamp& veskery) const noexcept;
+    // Drops the session's entry, so that its next turns scan.
+    void forget(std::string_view session_id) const noexcept;
     // Removes the temporary files that killed runs left in the index directory. Entries are
     // written outside the tool's lock, so a temporary file is only ever removed once its
     // writer, as its name says, is gone (or the file is old).
